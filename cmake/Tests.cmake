@@ -1,0 +1,29 @@
+enable_testing()
+find_package(GTest REQUIRED)
+
+file(GLOB ONDEL_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/engine/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/kit/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/editor/*.cpp)
+
+add_executable(OndelTests ${ONDEL_TEST_SOURCES})
+set_target_properties(OndelTests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+ondel_use_shared_code(OndelTests)
+target_link_libraries(OndelTests PRIVATE ondel_warnings GTest::gtest)
+target_compile_definitions(OndelTests PRIVATE
+    ONDEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+
+# GUI tests need a display: run everything under Xvfb when it is there.
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN)
+    set(ONDEL_TEST_LAUNCHER ${XVFB_RUN} -a)
+endif()
+
+add_test(NAME unit COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelTests>)
+set_tests_properties(unit PROPERTIES TIMEOUT 900)
+
+if(ONDEL_BUILD_PLUGIN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/HostTests.cmake)
+    include(cmake/HostTests.cmake)
+endif()
