@@ -1,0 +1,233 @@
+#include "engine/OndelProcessor.h"
+
+void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    hostSampleRate = sampleRate;
+
+    for (auto& v : voices)
+    {
+        v.envelope.setSampleRate (sampleRate);
+        v.active = false;
+        v.releasing = false;
+        v.envelope.reset();
+    }
+
+    outputChain.prepare (sampleRate);
+    masterEffects.prepare (sampleRate);
+
+    speedBuffer.assign ((size_t) juce::jmax (samplesPerBlock, 1), 1.0f);
+    gainBuffer.assign ((size_t) juce::jmax (samplesPerBlock, 1), 1.0f);
+    speedFactor.reset ((int) std::floor (0.04 * sampleRate));
+    speedFactor.setCurrentAndTargetValue (1.0f);
+    vinylDepth.reset ((int) std::floor (0.1 * sampleRate));
+    vinylDepth.setCurrentAndTargetValue (0.0f);
+    tapeSpeed = 1.0;
+    forcedFx.fill (false);
+}
+
+void OndelProcessor::readPlayHead (double& ppq)
+{
+    ppq = -1.0;
+
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    // A tempo of zero, below zero or not a number is a host fault; keep the last good one.
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
+        hostBpm.store (*bpm, std::memory_order_relaxed);
+
+    if (const auto ppqPosition = position->getPpqPosition(); ppqPosition.hasValue() && position->getIsPlaying()
+                                                             && std::isfinite (*ppqPosition))
+        ppq = *ppqPosition;
+}
+
+void OndelProcessor::updateForcedFx (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (! (message.isNoteOn (true) || message.isNoteOff (true)))
+            continue;
+
+        const auto index = message.getNoteNumber() - ondel::ids::firstFxNote;
+
+        if (index >= 0 && index < ondel::ids::numFxSwitches)
+            forcedFx[(size_t) index] = message.isNoteOn();
+    }
+
+    for (size_t i = 0; i < forcedFx.size(); ++i)
+        forcedFxShown[i].store (forcedFx[i], std::memory_order_relaxed);
+}
+
+namespace
+{
+bool isFxNote (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    return message.getRawDataSize() > 1 && data[1] >= ondel::ids::firstFxNote
+        && data[1] < ondel::ids::firstFxNote + ondel::ids::numFxSwitches;
+}
+
+bool isReleaseAll (const juce::MidiMessage& message)
+{
+    return message.isController() && (message.getControllerNumber() == 123 || message.getControllerNumber() == 120);
+}
+} // namespace
+
+void OndelProcessor::playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample)
+{
+    namespace ids = ondel::ids;
+    const auto n = buffer.getNumSamples();
+
+    const auto blockPitch = getVariedValue (ids::pitch);
+    const auto rawPitch = parameters.getRawParameterValue (ids::pitch)->load (std::memory_order_relaxed);
+    updateVoicePitches (blockPitch, rawPitch, glideCoefficientFor (getVariedValue (ids::glide)),
+                        syncRatioFor (getVariedValue (ids::sync), sample.bpm));
+
+    int previous = 0;
+
+    for (const auto metadata : midi)
+    {
+        const auto position = juce::jlimit (0, n, metadata.samplePosition);
+        renderVoices (buffer, previous, position - previous, sample);
+        previous = position;
+
+        const auto message = metadata.getMessage();
+
+        if (isFxNote (message))
+            continue;
+
+        if (message.isNoteOn())
+            noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f, sample);
+        else if (message.isNoteOff (true))
+            noteOff (message.getNoteNumber());
+        else if (isReleaseAll (message))
+            releaseAllVoices();
+    }
+
+    renderVoices (buffer, previous, n - previous, sample);
+    publishActivity (sample);
+}
+
+void OndelProcessor::releaseVoicesOnly (const juce::MidiBuffer& midi)
+{
+    // A note-off lost here would leave a gate-mode or looping voice sounding for
+    // ever: releasing needs no sample data, so those still reach the voices.
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (isFxNote (message))
+            continue;
+
+        if (message.isNoteOff (true))
+            noteOff (message.getNoteNumber());
+        else if (isReleaseAll (message))
+            releaseAllVoices();
+    }
+}
+
+void OndelProcessor::publishActivity (const ondel::SampleData& sample)
+{
+    std::array<bool, maxSlices> active {};
+
+    for (const auto& v : voices)
+        if (v.isSounding())
+            active[(size_t) juce::jlimit (0, maxSlices - 1, v.slice)] = true;
+
+    const auto newest = newestSoundingVoice();
+    const auto length = sample.buffer != nullptr ? sample.buffer->getNumSamples() : 0;
+    playhead.store (newest >= 0 ? (float) (voices[(size_t) newest].position / juce::jmax (length, 1)) : -1.0f,
+                    std::memory_order_relaxed);
+
+    for (size_t i = 0; i < active.size(); ++i)
+        sliceActive[i].store (active[i], std::memory_order_relaxed);
+}
+
+ondel::MasterEffectsParams OndelProcessor::makeMasterEffectsParams (double ppq) const
+{
+    namespace ids = ondel::ids;
+    ondel::MasterEffectsParams p;
+    p.shutterOn = isFxSwitchOn (3);
+    p.shutterBeats = ondel::syncDivisionToBeats (getVariedValue (ids::shutterDiv));
+    p.gateOn = isFxSwitchOn (4);
+    p.gateBeats = ondel::syncDivisionToBeats (getVariedValue (ids::gateDiv));
+    p.gateDuty = getVariedValue (ids::gateDuty);
+    p.grainOn = isFxSwitchOn (5);
+    p.grainSizeMs = getVariedValue (ids::grainSize);
+    p.grainSpray = getVariedValue (ids::grainSpray);
+    p.grainMix = getVariedValue (ids::grainMix);
+    p.vinylOn = isFxSwitchOn (6);
+    p.vinylAmount = getVariedValue (ids::vinylAmount);
+    p.drive = getVariedValue (ids::drive);
+    p.width = getVariedValue (ids::width);
+    p.bpm = hostBpm.load (std::memory_order_relaxed);
+    p.ppq = ppq;
+    return p;
+}
+
+ondel::OutputChainParams OndelProcessor::makeOutputChainParams() const
+{
+    namespace ids = ondel::ids;
+    ondel::OutputChainParams p;
+    p.filterType = (int) getVariedValue (ids::filterType);
+    p.cutoffHz = getVariedValue (ids::cutoff);
+    p.resonance = getVariedValue (ids::resonance);
+    p.lfoRateHz = getVariedValue (ids::lfoRate);
+    p.lfoDepth = getVariedValue (ids::lfoDepth);
+    p.bits = (int) getVariedValue (ids::bits);
+    p.downsample = getVariedValue (ids::downsample);
+    p.delayBeats = ondel::delayTimeToBeats (getVariedValue (ids::delayTime));
+    p.feedback = getVariedValue (ids::delayFeedback);
+    p.wet = getVariedValue (ids::delayMix);
+    p.gainDb = getVariedValue (ids::gain);
+    p.bpm = hostBpm.load (std::memory_order_relaxed);
+    return p;
+}
+
+void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto n = buffer.getNumSamples();
+    buffer.clear();
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    double ppq = -1.0;
+    readPlayHead (ppq);
+
+    vary.beginBlock (midi);
+    updateForcedFx (midi);
+    fillSpeedBuffer (n);
+
+    if (! tryEnterHandOver())
+    {
+        releaseVoicesOnly (midi);
+        return;
+    }
+
+    if (resetVoicesPending)
+    {
+        stopAllVoices();
+        resetVoicesPending = false;
+    }
+
+    if (const auto* sample = audioSampleData.get(); sample != nullptr && sample->getNumSlices() > 0)
+        playVoices (buffer, midi, *sample);
+
+    midi.clear();
+
+    masterEffects.process (buffer, makeMasterEffectsParams (ppq));
+    outputChain.process (buffer, makeOutputChainParams());
+
+    exitHandOver();
+}

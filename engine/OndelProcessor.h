@@ -1,0 +1,145 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/MasterEffects.h"
+#include "engine/OutputChain.h"
+#include "engine/ParameterIds.h"
+#include "engine/SampleData.h"
+#include "engine/VaryModel.h"
+#include "engine/Voice.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The plug-in's audio processor: owns every piece of engine state. */
+class OndelProcessor : public juce::AudioProcessor,
+                       public juce::AudioProcessorValueTreeState::Listener,
+                       public juce::AsyncUpdater
+{
+public:
+    static constexpr int numVoices = 16;
+    static constexpr int maxSlices = 64;
+
+    OndelProcessor();
+    ~OndelProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    // Sample operations: message thread only.
+    bool loadSampleFile (const juce::File& file);
+    void analyseSlices (ondel::SampleData& data);
+    void setSliceOrderFromText (const juce::String& text);
+    void swapSlices (int a, int b);
+    void resetSlices();
+    void shuffleSlices();
+    void clearSample();
+    void publishSampleData (ondel::SampleDataPtr data, bool resetVoices);
+
+    /** A parameter's raw value moved by the current block's vary offsets. */
+    float getVariedValue (const juce::String& id) const;
+
+    bool isSliceActive (int slice) const noexcept;
+    bool isFxSwitchOn (int index) const;
+
+    //==============================================================================
+    // Voice operations and the speed buffer: audio thread only.
+    void noteOn (int note, float velocity, const ondel::SampleData& sample);
+    void noteOff (int note);
+    void releaseAllVoices();
+    void stopAllVoices();
+    void updateVoicePitches (float blockPitch, float rawPitch, double glideCoefficient, double syncRatio);
+    void renderVoices (juce::AudioBuffer<float>& out, int startSample, int numSamples, const ondel::SampleData& sample);
+    void fillSpeedBuffer (int numSamples);
+
+    const ondel::Voice& getVoice (int index) const { return voices[(size_t) index]; }
+
+    //==============================================================================
+    juce::MidiKeyboardState keyboardState;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ChangeBroadcaster sampleBroadcaster;
+    qx::vary::Model vary;
+    ondel::SampleDataPtr sampleData;
+
+private:
+    ondel::SampleDataPtr audioSampleData;
+    std::atomic<int> handOverLock { 0 };
+    bool resetVoicesPending = false;
+
+    std::array<ondel::Voice, numVoices> voices;
+    std::uint32_t voiceCounter = 0;
+    ondel::OutputChain outputChain;
+    ondel::MasterEffects masterEffects;
+
+    std::vector<float> speedBuffer, gainBuffer;
+    juce::SmoothedValue<float> speedFactor { 1.0f }, vinylDepth { 0.0f };
+    double tapeSpeed = 1.0;
+    double wowPhase = 0.0, flutterPhase = 0.0;
+    std::array<bool, ondel::ids::numFxSwitches> forcedFx {};
+
+public:
+    /** The audio thread's copy of forcedFx, for the editor's lit buttons. */
+    std::array<std::atomic<bool>, ondel::ids::numFxSwitches> forcedFxShown {};
+
+private:
+    juce::AudioFormatManager formatManager;
+    double hostSampleRate = 44100.0;
+
+public:
+    std::atomic<int> selectedSlice { 0 };
+    std::array<std::atomic<bool>, maxSlices> sliceActive {};
+    std::atomic<float> playhead { -1.0f };
+    std::atomic<double> hostBpm { 120.0 };
+
+    /** Serialises everything on the message side that reads or replaces
+        sampleData: hosts may call the state functions from their own thread
+        while the message thread re-slices. The audio thread never takes it. */
+    juce::CriticalSection sampleLock;
+
+    double getHostSampleRate() const noexcept { return hostSampleRate; }
+
+private:
+    //==============================================================================
+    // The audio side of the hand-over: one try per block, never a wait.
+    bool tryEnterHandOver() noexcept;
+    void exitHandOver() noexcept;
+
+    double glideCoefficientFor (float glideMs) const noexcept;
+    double syncRatioFor (float syncValue, double sampleBpm) const noexcept;
+    int newestSoundingVoice() const noexcept;
+    void readPlayHead (double& ppq);
+    void updateForcedFx (const juce::MidiBuffer& midi);
+    void playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample);
+    void releaseVoicesOnly (const juce::MidiBuffer& midi);
+    void publishActivity (const ondel::SampleData& sample);
+    ondel::MasterEffectsParams makeMasterEffectsParams (double ppq) const;
+    ondel::OutputChainParams makeOutputChainParams() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndelProcessor)
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace ondel
+{
+/** One of the 16 sample voices: plays one slice with its own envelope, pitch
+    and direction. Owned and driven by the processor on the audio thread. */
+struct Voice
+{
+    juce::ADSR envelope;
+    juce::ADSR::Parameters envelopeParameters { 0.1f, 0.1f, 1.0f, 0.1f };
+    bool active = false;
+    bool releasing = false;
+    bool reverse = false;
+    bool loop = false;
+    bool gateMode = true;
+    int slice = 0;
+    int note = 0;
+    int start = 0;
+    int end = 1;
+    std::uint32_t age = 0;
+    double position = 0.0;
+    double increment = 1.0;
+    double baseRatio = 1.0;
+    double syncRatio = 1.0;
+    double glideCoefficient = 1.0;
+    float velocity = 1.0f;
+    float keysOffset = 0.0f;
+    float currentSemitones = 0.0f;
+    float targetSemitones = 0.0f;
+    float varyPitchOffset = 0.0f;
+    bool varyApplied = false;
+
+    void updatePitchRatio() noexcept
+    {
+        increment = std::exp2 ((double) currentSemitones / 12.0) * (syncRatio * baseRatio);
+    }
+
+    bool isSounding() const noexcept { return active && ! releasing; }
+};
+
+/** 4-point Catmull-Rom read at a fractional position; indices clamp to the data. */
+inline float cubicInterpolate (const float* data, int length, double position) noexcept
+{
+    // Positions far outside the data read its first or last frame (and keep the
+    // integer conversion defined).
+    position = juce::jlimit (-2.0, (double) length + 1.0, position);
+    const auto i = (int) std::floor (position);
+    const auto t = (float) (position - i);
+    const auto at = [data, length] (int index) { return data[juce::jlimit (0, length - 1, index)]; };
+
+    const auto p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
+    const auto a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+    const auto b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+    const auto c = (p2 - p0) * 0.5f;
+    return ((a * t + b) * t + c) * t + p1;
+}
+} // namespace ondel

@@ -1,0 +1,293 @@
+#include "engine/OndelProcessor.h"
+
+namespace
+{
+constexpr float quickReleaseSeconds = 0.006f;
+constexpr int endFadeFrames = 48;
+
+void quickRelease (ondel::Voice& v)
+{
+    v.releasing = true;
+    auto p = v.envelopeParameters;
+    p.release = quickReleaseSeconds;
+    v.envelope.setParameters (p);
+    v.envelope.noteOff();
+}
+
+void hardStop (ondel::Voice& v)
+{
+    v.active = false;
+    v.releasing = false;
+    v.envelope.reset();
+}
+
+bool isOn (float switchValue) noexcept { return switchValue > 0.5f; }
+} // namespace
+
+double OndelProcessor::glideCoefficientFor (float glideMs) const noexcept
+{
+    if (glideMs < 1.0f)
+        return 1.0;
+
+    return 1.0 - std::exp (-1.0 / ((double) glideMs * 0.001 * hostSampleRate));
+}
+
+double OndelProcessor::syncRatioFor (float syncValue, double sampleBpm) const noexcept
+{
+    return isOn (syncValue) ? hostBpm.load (std::memory_order_relaxed) / juce::jmax (sampleBpm, 1.0) : 1.0;
+}
+
+int OndelProcessor::newestSoundingVoice() const noexcept
+{
+    int newest = -1;
+
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+
+        if (v.isSounding() && (newest < 0 || v.age > voices[(size_t) newest].age))
+            newest = i;
+    }
+
+    return newest;
+}
+
+void OndelProcessor::noteOn (int note, float velocity, const ondel::SampleData& sample)
+{
+    namespace ids = ondel::ids;
+    const auto n = sample.getNumSlices();
+
+    int slice = 0;
+    float keysOffset = 0.0f;
+
+    if (isOn (getVariedValue (ids::keys)))
+    {
+        const auto selected = selectedSlice.load (std::memory_order_relaxed);
+        slice = selected < 0 ? 0 : juce::jmin (selected, n - 1);
+        keysOffset = (float) (note - 60);
+    }
+    else
+    {
+        const auto position = note - 36;
+
+        if (position < 0 || position >= n || position >= (int) sample.order.size())
+            return;
+
+        slice = sample.order[(size_t) position];
+    }
+
+    const bool mono = isOn (getVariedValue (ids::mono));
+    const auto pitch = getVariedValue (ids::pitch);
+    const auto glide = getVariedValue (ids::glide);
+
+    auto target = pitch + keysOffset;
+    const auto newest = newestSoundingVoice();
+    const bool glideFromNewest = mono && newest >= 0 && glide >= 1.0f;
+    auto startPitch = glideFromNewest ? voices[(size_t) newest].currentSemitones : target;
+
+    for (auto& v : voices)
+        if (v.active && (mono || v.note == note))
+            quickRelease (v);
+
+    int chosen = -1;
+
+    for (int i = 0; i < numVoices && chosen < 0; ++i)
+        if (! voices[(size_t) i].active)
+            chosen = i;
+
+    if (chosen < 0)
+    {
+        chosen = 0;
+
+        for (int i = 1; i < numVoices; ++i)
+            if (voices[(size_t) i].age < voices[(size_t) chosen].age)
+                chosen = i;
+
+        hardStop (voices[(size_t) chosen]);
+    }
+
+    auto& v = voices[(size_t) chosen];
+
+    const auto baseRatio = sample.sampleRate / hostSampleRate;
+    const auto syncRatio = syncRatioFor (getVariedValue (ids::sync), sample.bpm);
+    const auto glideCoefficient = glideCoefficientFor (glide);
+
+    const bool reverse = isOn (getVariedValue (ids::reverse));
+    const bool loop = isOn (getVariedValue (ids::loop));
+    const bool gateMode = getVariedValue (ids::playMode) < 0.5f;
+    auto attack = juce::jmax (getVariedValue (ids::attack) * 0.001f, 0.0005f);
+    auto release = juce::jmax (getVariedValue (ids::release) * 0.001f, 0.001f);
+
+    float varyPitchOffset = 0.0f;
+    bool varyApplied = false;
+
+    if (vary.activeCount.load (std::memory_order_relaxed) > 0)
+    {
+        float noteOffsets[qx::vary::Model::maxSlots];
+        vary.drawNoteOffsets (noteOffsets);
+
+        const auto rawOf = [this] (const juce::String& id) { return parameters.getRawParameterValue (id)->load (std::memory_order_relaxed); };
+        const auto varied = [&] (const juce::String& id) { return vary.applyVary (vary.indexOfParameter (id), rawOf (id), noteOffsets); };
+
+        const auto rawPitch = rawOf (ids::pitch);
+        const auto pitchN = varied (ids::pitch);
+        varyPitchOffset = pitchN - rawPitch;
+        varyApplied = true;
+        target = pitchN + keysOffset;
+
+        if (! glideFromNewest)
+            startPitch = target;
+
+        attack = juce::jmax (varied (ids::attack) * 0.001f, 0.0005f);
+        release = juce::jmax (varied (ids::release) * 0.001f, 0.001f);
+    }
+
+    v.age = ++voiceCounter;
+    v.slice = slice;
+    v.note = note;
+    v.start = sample.sliceStarts[(size_t) slice];
+    const auto length = sample.buffer != nullptr ? sample.buffer->getNumSamples() : 0;
+    const auto nextBorder = slice + 1 < n ? sample.sliceStarts[(size_t) slice + 1] : length;
+    v.end = juce::jmax (v.start + 1, nextBorder);
+    v.velocity = velocity;
+    v.keysOffset = keysOffset;
+    v.reverse = reverse;
+    v.loop = loop;
+    v.gateMode = gateMode;
+    v.varyPitchOffset = varyPitchOffset;
+    v.varyApplied = varyApplied;
+    v.currentSemitones = startPitch;
+    v.targetSemitones = target;
+    v.baseRatio = baseRatio;
+    v.syncRatio = syncRatio;
+    v.glideCoefficient = glideCoefficient;
+    v.increment = std::exp2 ((double) startPitch / 12.0) * (baseRatio * syncRatio);
+    v.position = reverse ? (double) (v.end - 1) : (double) v.start;
+
+    v.envelopeParameters = { attack, 0.0f, 1.0f, release };
+    v.envelope.setParameters (v.envelopeParameters);
+    v.envelope.reset();
+    v.envelope.noteOn();
+    v.active = true;
+    v.releasing = false;
+}
+
+void OndelProcessor::noteOff (int note)
+{
+    for (auto& v : voices)
+    {
+        if (v.isSounding() && v.note == note && (v.gateMode || v.loop))
+        {
+            v.releasing = true;
+            v.envelope.noteOff();
+        }
+    }
+}
+
+void OndelProcessor::releaseAllVoices()
+{
+    for (auto& v : voices)
+        quickRelease (v);
+}
+
+void OndelProcessor::stopAllVoices()
+{
+    for (auto& v : voices)
+        hardStop (v);
+}
+
+void OndelProcessor::updateVoicePitches (float blockPitch, float rawPitch, double glideCoefficient, double syncRatio)
+{
+    for (auto& v : voices)
+    {
+        if (! v.active)
+            continue;
+
+        v.targetSemitones = v.varyApplied ? rawPitch + v.keysOffset + v.varyPitchOffset
+                                          : blockPitch + v.keysOffset;
+        v.glideCoefficient = glideCoefficient;
+
+        if (glideCoefficient >= 1.0)
+            v.currentSemitones = v.targetSemitones;
+
+        v.syncRatio = syncRatio;
+        v.updatePitchRatio();
+    }
+}
+
+void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                                   const ondel::SampleData& sample)
+{
+    if (numSamples <= 0 || sample.buffer == nullptr || out.getNumChannels() == 0)
+        return;
+
+    const auto& audio = *sample.buffer;
+    const auto len = audio.getNumSamples();
+    const auto* left = audio.getReadPointer (0);
+    const auto* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+    const bool stereoOut = out.getNumChannels() >= 2;
+    auto* outLeft = out.getWritePointer (0);
+    auto* outRight = stereoOut ? out.getWritePointer (1) : nullptr;
+
+    for (auto& v : voices)
+    {
+        if (! v.active)
+            continue;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto s = startSample + i;
+
+            if (v.currentSemitones != v.targetSemitones)
+            {
+                v.currentSemitones += (v.targetSemitones - v.currentSemitones) * (float) v.glideCoefficient;
+
+                if (std::abs (v.targetSemitones - v.currentSemitones) < 0.0001f)
+                    v.currentSemitones = v.targetSemitones;
+
+                v.updatePitchRatio();
+            }
+
+            auto distance = v.reverse ? v.position - v.start : (double) (v.end - 1) - v.position;
+
+            if (distance < 0.0)
+            {
+                if (! v.loop)
+                {
+                    v.active = false;
+                    break;
+                }
+
+                const auto sliceLength = (double) (v.end - v.start);
+                v.position += v.reverse ? sliceLength : -sliceLength;
+                distance = v.reverse ? v.position - v.start : (double) (v.end - 1) - v.position;
+            }
+
+            const auto fade = v.loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);
+
+            const auto env = v.envelope.getNextSample();
+
+            if (! v.envelope.isActive())
+            {
+                v.active = false;
+                break;
+            }
+
+            const auto g = env * fade * v.velocity * gainBuffer[(size_t) s];
+            const auto l = ondel::cubicInterpolate (left, len, v.position) * g;
+            const auto r = ondel::cubicInterpolate (right, len, v.position) * g;
+
+            if (stereoOut)
+            {
+                outLeft[s] += l;
+                outRight[s] += r;
+            }
+            else
+            {
+                outLeft[s] += (l + r) * 0.5f;
+            }
+
+            v.position += (double) speedBuffer[(size_t) s] * (v.reverse ? -v.increment : v.increment);
+        }
+    }
+}
