@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "engine/OndelProcessor.h"
+#include "tests/support/AudioFixtures.h"
+
+namespace
+{
+struct FormatCase
+{
+    const char* extension;
+    int channelsWritten;
+    int channelsExpected;
+};
+
+bool writeFixture (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    if (file.hasFileExtension ("mp3"))
+        return fixtures::writeMp3 (file, audio, rate);
+
+    return fixtures::writeAudioFile (file, audio, rate);
+}
+
+void expectSameSample (const OndelProcessor& processor, const ondel::SampleDataPtr& before,
+                       const std::vector<int>& order, int selected)
+{
+    EXPECT_EQ (processor.sampleData, before);
+    if (before != nullptr)
+    {
+        EXPECT_EQ (processor.sampleData->order, order);
+    }
+    EXPECT_EQ (processor.selectedSlice.load(), selected);
+}
+} // namespace
+
+class LoaderFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P (LoaderFormats, DecodesKeepsTwoChannelsAndPublishes)
+{
+    const auto& c = GetParam();
+    if (juce::String (c.extension) == ".mp3" && ! fixtures::lameAvailable())
+        GTEST_SKIP() << "lame is not installed: MP3 fixtures cannot be written";
+
+    const double rate = 44100.0;
+    const auto file = fixtures::makeTempFile (juce::String ("Break_174bpm") + c.extension);
+    ASSERT_TRUE (writeFixture (file, fixtures::makeDistinctChannels (c.channelsWritten, 44100, rate), rate));
+
+    OndelProcessor processor;
+    processor.selectedSlice = 5;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+
+    const auto data = processor.sampleData;
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (data->buffer->getNumChannels(), c.channelsExpected);
+    EXPECT_GE (data->buffer->getNumSamples(), 44100);
+    EXPECT_DOUBLE_EQ (data->sampleRate, rate);
+    EXPECT_DOUBLE_EQ (data->bpm, 174.0);
+    EXPECT_EQ (data->name, "Break_174bpm");
+    EXPECT_EQ (data->path, file.getFullPathName());
+    EXPECT_EQ (data->getNumSlices(), 16);
+    EXPECT_EQ (data->order, ondel::makeIdentityOrder (16));
+    EXPECT_EQ (processor.selectedSlice.load(), 0);
+
+    // The first two channels are the file's first two, in order.
+    for (int ch = 0; ch < c.channelsExpected; ++ch)
+        EXPECT_NEAR (fixtures::rms (*data->buffer, ch), fixtures::distinctChannelAmplitude (ch) / std::sqrt (2.0f), 0.02f)
+            << "channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, LoaderFormats,
+                          ::testing::Values (FormatCase { ".wav", 1, 1 }, FormatCase { ".wav", 2, 2 },
+                                             FormatCase { ".wav", 6, 2 }, FormatCase { ".aif", 2, 2 },
+                                             FormatCase { ".aiff", 1, 1 }, FormatCase { ".flac", 6, 2 },
+                                             FormatCase { ".ogg", 2, 2 }, FormatCase { ".mp3", 1, 1 },
+                                             FormatCase { ".mp3", 2, 2 }));
+
+TEST (Loader, KeepsAtMostTheFirst600Seconds)
+{
+    // 20 minutes at a low rate keeps the file small.
+    const double rate = 8000.0;
+    const auto file = fixtures::makeTempFile ("long take.wav");
+    ASSERT_TRUE (fixtures::writeAudioFileStreamed (file, 1, (juce::int64) (rate * 1200), rate, {}));
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    EXPECT_EQ (processor.sampleData->buffer->getNumSamples(), 600 * 8000);
+    EXPECT_EQ (processor.sampleData->sliceStarts.back(), 600 * 8000 * 15 / 16);
+    EXPECT_DOUBLE_EQ (processor.sampleData->bpm, 120.0);
+}
+
+TEST (Loader, RefusesWhatItCannotReadAndKeepsTheCurrentSample)
+{
+    OndelProcessor processor;
+    const auto good = fixtures::makeTempFile ("good.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (good, fixtures::makeSine (2, 22050, 44100.0, 220.0), 44100.0));
+    ASSERT_TRUE (processor.loadSampleFile (good));
+    processor.swapSlices (0, 3);
+    processor.selectedSlice = 7;
+
+    const auto before = processor.sampleData;
+    const auto order = before->order;
+
+    std::vector<juce::File> bad;
+    bad.push_back (fixtures::makeTempFile ("missing.wav"));
+    bad.push_back (fixtures::makeTempDirectory());
+    auto zero = fixtures::makeTempFile ("zero.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (zero, fixtures::makeSilence (2, 0), 44100.0));
+    bad.push_back (zero);
+    for (const auto* ext : { ".wav", ".aif", ".flac", ".ogg" })
+    {
+        auto cut = fixtures::makeTempFile (juce::String ("cut") + ext);
+        ASSERT_TRUE (fixtures::writeTruncatedHeader (cut, 20));
+        bad.push_back (cut);
+    }
+    auto noise = fixtures::makeTempFile ("noise.wav");
+    ASSERT_TRUE (fixtures::writeRandomBytes (noise, 4096));
+    bad.push_back (noise);
+    auto text = fixtures::makeTempFile ("notes.wav");
+    ASSERT_TRUE (fixtures::writeTextFile (text));
+    bad.push_back (text);
+    auto unknown = fixtures::makeTempFile ("good.xyz");
+    ASSERT_TRUE (good.copyFileTo (unknown));
+    bad.push_back (unknown);
+
+    for (const auto& file : bad)
+    {
+        EXPECT_FALSE (processor.loadSampleFile (file)) << file.getFileName();
+        expectSameSample (processor, before, order, 7);
+    }
+}
+
+TEST (Loader, AFileCutShortLoadsWhatItHasAndSilenceForTheRest)
+{
+    const auto file = fixtures::makeTempFile ("cut short.wav");
+    ASSERT_TRUE (fixtures::writeTruncatedAudio (file, fixtures::makeSine (1, 44100, 44100.0, 440.0), 44100.0, 0.5));
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& audio = *processor.sampleData->buffer;
+    ASSERT_EQ (audio.getNumSamples(), 44100);
+    EXPECT_GT (audio.getMagnitude (0, 0, 20000), 0.4f);
+    EXPECT_EQ (audio.getMagnitude (0, 23000, 44100 - 23000), 0.0f);
+}
+
+TEST (Loader, TransientModeSlicesAtTheOnsets)
+{
+    const double rate = 44100.0;
+    const auto file = fixtures::makeTempFile ("hits.wav");
+    std::vector<fixtures::Burst> bursts;
+    for (int i = 1; i < 8; ++i)
+        bursts.push_back ({ i * 11025, 0.8f, 2048 });
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeBurstTrain (2, 8 * 11025, bursts), rate, 24));
+
+    OndelProcessor processor;
+    auto* mode = processor.parameters.getParameter ("sliceMode");
+    mode->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processor.loadSampleFile (file));
+
+    const auto& starts = processor.sampleData->sliceStarts;
+    ASSERT_EQ (starts.size(), 8u);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_NEAR (starts[(size_t) i], i * 11025, 512) << i;
+}
