@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include "engine/OndelProcessor.h"
+#include "tests/support/AudioFixtures.h"
+
+namespace
+{
+juce::MemoryBlock saveState (OndelProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock blockOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+void restore (OndelProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void setValue (OndelProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float valueOf (OndelProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+juce::File writeLoop (const juce::String& name, int numSamples = 88200)
+{
+    auto file = fixtures::makeTempFile (name);
+    if (! fixtures::writeAudioFile (file, fixtures::makeNoise (2, numSamples, 0.5f), 44100.0))
+        ADD_FAILURE() << "could not write " << name;
+    return file;
+}
+
+/** A processor with a loaded four-slice sample, a reordered order, a vary
+    amount and a few changed parameters. */
+struct SavedSession
+{
+    juce::File file = writeLoop ("session loop.wav");
+    OndelProcessor processor;
+
+    SavedSession()
+    {
+        setValue (processor, "sliceCount", 0);
+        processor.loadSampleFile (file);
+        processor.setSliceOrderFromText ("2,0,1,3");
+        processor.selectedSlice = 2;
+        setValue (processor, "cutoff", 800.0f);
+        processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")] = 0.25f;
+        processor.vary.updateActiveCount();
+    }
+};
+} // namespace
+
+TEST (SavedState, FreshProcessorSavesParametersAnEmptyVaryChildAndTheSelection)
+{
+    OndelProcessor processor;
+    const auto block = saveState (processor);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t) length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("OndelState"));
+    EXPECT_EQ (xml->getNumChildElements(), 42);
+    EXPECT_EQ (xml->getChildElement (41)->getTagName(), "VARY");
+    EXPECT_EQ (xml->getChildElement (41)->getNumAttributes(), 0);
+
+    int params = 0;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        params += child->hasAttribute ("id") && child->hasAttribute ("value") ? 1 : 0;
+    EXPECT_EQ (params, 41);
+
+    EXPECT_EQ (xml->getStringAttribute ("selectedSlice"), "0");
+    EXPECT_FALSE (xml->hasAttribute ("samplePath"));
+    EXPECT_FALSE (xml->hasAttribute ("order"));
+
+    EXPECT_EQ (saveState (processor), block) << "saving twice gives identical blocks";
+}
+
+TEST (SavedState, RoundTripRestoresParametersVaryOrderAndSelection)
+{
+    SavedSession session;
+    const auto block = saveState (session.processor);
+    const auto xml = xmlOf (block);
+    EXPECT_EQ (xml->getStringAttribute ("order"), "2,0,1,3");
+    EXPECT_EQ (xml->getStringAttribute ("samplePath"), session.file.getFullPathName());
+    EXPECT_DOUBLE_EQ (xml->getChildByName ("VARY")->getDoubleAttribute ("cutoff"), 0.25);
+    EXPECT_FALSE (xml->getChildByName ("VARY")->hasAttribute ("qx_rate"));
+
+    OndelProcessor other;
+    restore (other, block);
+    ASSERT_NE (other.sampleData, nullptr);
+    EXPECT_EQ (other.sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
+    EXPECT_EQ (other.selectedSlice.load(), 2);
+    EXPECT_NEAR (valueOf (other, "cutoff"), 800.0f, 0.01f);
+    EXPECT_FLOAT_EQ (other.vary.amounts[other.vary.indexOfParameter ("cutoff")].load(), 0.25f);
+    EXPECT_EQ (other.vary.activeCount.load(), 1);
+
+    EXPECT_EQ (saveState (other), block);
+}
+
+TEST (SavedState, RestoredValuesAreClampedToWhatTheSampleAndModelAllow)
+{
+    SavedSession session;
+    const auto xml = xmlOf (saveState (session.processor));
+
+    const struct { const char* selected; const char* order; const char* rate; int expectedSelected;
+                   std::vector<int> expectedOrder; int expectedRate; } cases[] = {
+        { "99", "1,0,3,2", "40", 3, { 1, 0, 3, 2 }, 16 },
+        { "-3", "0,0,1,2", "-5", 0, { 0, 1, 2, 3 }, 0 },
+        { "abc", "3,2,1", "7", 0, { 0, 1, 2, 3 }, 7 },
+        { "99999999999999999999", "3,2,1,0,", "1e40", 3, { 0, 1, 2, 3 }, 16 },
+        { " 2", " 3, 2, 1, 0", "nan", 2, { 3, 2, 1, 0 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.selected);
+        auto copy = *xml;
+        copy.setAttribute ("selectedSlice", c.selected);
+        copy.setAttribute ("order", c.order);
+        copy.getChildByName ("VARY")->setAttribute ("qx_rate", c.rate);
+
+        OndelProcessor processor;
+        restore (processor, blockOf (copy));
+        ASSERT_NE (processor.sampleData, nullptr);
+        EXPECT_EQ (processor.selectedSlice.load(), c.expectedSelected);
+        EXPECT_EQ (processor.sampleData->order, c.expectedOrder);
+        EXPECT_EQ (processor.vary.rateIndex.load(), c.expectedRate);
+        EXPECT_EQ (xmlOf (saveState (processor))->getChildByName ("VARY")->getIntAttribute ("qx_rate", 13), c.expectedRate);
+    }
+}
+
+TEST (SavedState, VaryAmountsAreClampedAndGarbageCountsAsNone)
+{
+    OndelProcessor source;
+    auto xml = xmlOf (saveState (source));
+    auto* vary = xml->getChildByName ("VARY");
+    vary->setAttribute ("cutoff", "0.9");
+    vary->setAttribute ("pitch", "-1");
+    vary->setAttribute ("width", "nan");
+    vary->setAttribute ("drive", "lots");
+    vary->setAttribute ("gain", "1e300");
+    vary->setAttribute ("sliceMode", "0.3"); // a choice has no slot
+
+    OndelProcessor processor;
+    restore (processor, blockOf (*xml));
+    const auto amount = [&] (const char* id) { return processor.vary.amounts[processor.vary.indexOfParameter (id)].load(); };
+    EXPECT_FLOAT_EQ (amount ("cutoff"), 0.5f);
+    EXPECT_FLOAT_EQ (amount ("pitch"), 0.0f);
+    EXPECT_FLOAT_EQ (amount ("width"), 0.0f);
+    EXPECT_FLOAT_EQ (amount ("drive"), 0.0f);
+    EXPECT_FLOAT_EQ (amount ("gain"), 0.5f);
+    EXPECT_EQ (processor.vary.activeCount.load(), 2);
+
+    // No VARY child at all: every amount 0 and the rate back to 13.
+    xml->removeChildElement (xml->getChildByName ("VARY"), true);
+    processor.vary.rateIndex = 3;
+    restore (processor, blockOf (*xml));
+    EXPECT_FLOAT_EQ (amount ("cutoff"), 0.0f);
+    EXPECT_EQ (processor.vary.activeCount.load(), 0);
+    EXPECT_EQ (processor.vary.rateIndex.load(), 13);
+}
+
+TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndTheParametersStay)
+{
+    SavedSession session;
+    const auto xml = xmlOf (saveState (session.processor));
+
+    const auto folder = fixtures::makeTempDirectory();
+    const auto text = fixtures::makeTempFile ("text.wav");
+    fixtures::writeTextFile (text);
+
+    const juce::String paths[] = {
+        "", "relative/loop.wav", folder.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
+        text.getFullPathName(), "/" + juce::String::repeatedString ("x", 5000) + ".wav",
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.substring (0, 60));
+        auto copy = *xml;
+        copy.setAttribute ("samplePath", path);
+
+        OndelProcessor processor;
+        processor.loadSampleFile (session.file);
+        restore (processor, blockOf (copy));
+
+        EXPECT_EQ (processor.sampleData, nullptr);
+        EXPECT_NEAR (valueOf (processor, "cutoff"), 800.0f, 0.01f);
+        EXPECT_FLOAT_EQ (processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")].load(), 0.25f);
+
+        const auto again = xmlOf (saveState (processor));
+        EXPECT_FALSE (again->hasAttribute ("samplePath"));
+        EXPECT_FALSE (again->hasAttribute ("order"));
+    }
+}
+
+TEST (SavedState, AMovedSampleIsClearedOnRestore)
+{
+    SavedSession session;
+    const auto block = saveState (session.processor);
+    ASSERT_TRUE (session.file.moveFileTo (session.file.getSiblingFile ("moved.wav")));
+
+    OndelProcessor processor;
+    restore (processor, block);
+    EXPECT_EQ (processor.sampleData, nullptr);
+    EXPECT_NEAR (valueOf (processor, "cutoff"), 800.0f, 0.01f);
+    EXPECT_FALSE (xmlOf (saveState (processor))->hasAttribute ("samplePath"));
+}
+
+TEST (SavedState, ARestoreThatChangesTheSliceCountAnalysesTheStoredSampleWithIt)
+{
+    SavedSession session; // 4 slices
+    const auto block = saveState (session.processor);
+
+    OndelProcessor processor;
+    const auto other = writeLoop ("other loop.wav", 44100);
+    processor.loadSampleFile (other); // 16 slices
+    restore (processor, block);
+
+    ASSERT_NE (processor.sampleData, nullptr);
+    EXPECT_EQ (processor.sampleData->path, session.file.getFullPathName());
+    EXPECT_EQ (processor.sampleData->getNumSlices(), 4);
+    EXPECT_FALSE (processor.isUpdatePending());
+}
+
+TEST (SavedState, DamagedBlocksChangeNothingAndAValidRestoreStillReplacesAll)
+{
+    SavedSession session;
+    const auto valid = saveState (session.processor);
+    const auto validXml = xmlOf (valid);
+
+    std::vector<juce::MemoryBlock> damaged;
+    damaged.emplace_back();
+    damaged.emplace_back ("VC2!\x01", 5);
+    damaged.emplace_back ("VC2!\x01\x00\x00\x00", 8);
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    damaged.push_back (wrongMagic);
+    auto tooLong = valid;
+    juce::ByteOrder::littleEndianInt (tooLong.getData());
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (tooLong.getData()) + 4) = 0x7fffffff;
+    damaged.push_back (tooLong);
+    auto negative = valid;
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (negative.getData()) + 4) = 0x80000000u;
+    damaged.push_back (negative);
+    {
+        juce::MemoryBlock notXml;
+        const char text[] = "VC2!\x0a\x00\x00\x00not xml!!!";
+        notXml.append (text, sizeof (text));
+        damaged.push_back (notXml);
+    }
+    damaged.push_back (blockOf (juce::XmlElement ("SomethingElse")));
+    {
+        auto garbage = *validXml;
+        for (auto* child : garbage.getChildWithTagNameIterator ("PARAM"))
+            child->setAttribute ("value", child->getStringAttribute ("id") == "gain" ? "nan" : "1e30");
+        garbage.setAttribute ("samplePath", "");
+        damaged.push_back (blockOf (garbage));
+    }
+    {
+        auto text = *validXml;
+        for (auto* child : text.getChildWithTagNameIterator ("PARAM"))
+            child->setAttribute ("value", "text");
+        text.removeAllAttributes();
+        damaged.push_back (blockOf (text));
+    }
+
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        OndelProcessor processor;
+        processor.prepareToPlay (44100.0, 128);
+        restore (processor, damaged[i]);
+
+        for (auto* p : processor.getParameters())
+            EXPECT_TRUE (std::isfinite (p->getValue()));
+
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < 128; ++s)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s)));
+
+        // A valid restore replaces everything (parameter values to float
+        // precision: the framework's conversions depend on the previous value).
+        restore (processor, valid);
+        auto restored = xmlOf (saveState (processor));
+        EXPECT_EQ (restored->getNumChildElements(), validXml->getNumChildElements());
+        for (int c = 0; c < validXml->getNumChildElements(); ++c)
+        {
+            const auto* want = validXml->getChildElement (c);
+            const auto* got = restored->getChildElement (c);
+            EXPECT_EQ (got->getStringAttribute ("id"), want->getStringAttribute ("id"));
+            EXPECT_NEAR (got->getDoubleAttribute ("value"), want->getDoubleAttribute ("value"), 1.0e-4);
+        }
+        restored->deleteAllChildElements();
+        auto expected = *validXml;
+        expected.deleteAllChildElements();
+        EXPECT_TRUE (restored->isEquivalentTo (&expected, false));
+    }
+}
