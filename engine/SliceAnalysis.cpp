@@ -1,0 +1,184 @@
+#include "engine/SliceAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondel
+{
+namespace
+{
+    // Four independent double accumulators let the compiler keep several
+    // additions in flight (and pack them into vector registers) while the
+    // sum stays in double precision; the loop is bound by memory bandwidth.
+    double sumOfSquares (const float* x, int numSamples) noexcept
+    {
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x0 = (double) x[i];
+            const auto x1 = (double) x[i + 1];
+            const auto x2 = (double) x[i + 2];
+            const auto x3 = (double) x[i + 3];
+            a0 += x0 * x0;
+            a1 += x1 * x1;
+            a2 += x2 * x2;
+            a3 += x3 * x3;
+        }
+
+        for (; i < numSamples; ++i)
+            a0 += (double) x[i] * (double) x[i];
+
+        return (a0 + a1) + (a2 + a3);
+    }
+
+    /** Frame energies in dB over every channel, one pass over the audio. */
+    std::vector<float> frameEnergies (const juce::AudioBuffer<float>& buffer, int numFrames)
+    {
+        const auto numChannels = buffer.getNumChannels();
+        std::vector<double> sums ((size_t) numFrames, 0.0);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* data = buffer.getReadPointer (ch);
+
+            for (int f = 0; f < numFrames; ++f)
+                sums[(size_t) f] += sumOfSquares (data + (size_t) f * (size_t) transient::frameLength,
+                                                  transient::frameLength);
+        }
+
+        const auto norm = (double) numChannels * (double) transient::frameLength;
+        std::vector<float> energies ((size_t) numFrames);
+
+        for (size_t f = 0; f < energies.size(); ++f)
+            energies[f] = (float) (10.0 * std::log10 (sums[f] / norm + transient::energyFloor));
+
+        return energies;
+    }
+
+    /** Moves a start back to the nearest zero crossing of the channel, within reach. */
+    int moveToZeroCrossing (const float* channel, int pos) noexcept
+    {
+        const auto lo = std::max (1, pos - transient::zeroCrossingReach);
+
+        for (int r = pos; r > lo; --r)
+            if ((channel[r - 1] <= 0.0f) != (channel[r] <= 0.0f))
+                return r;
+
+        return pos;
+    }
+
+    struct Candidate
+    {
+        float strength;
+        int frame;
+    };
+} // namespace
+
+int sliceCountForChoice (float choiceValue)
+{
+    // Clamping before the cast gives the same index as truncate-then-clamp
+    // and keeps the conversion defined for any finite value.
+    const auto maxIndex = (int) sliceCountTable.size() - 1;
+    const auto index = (int) juce::jlimit (0.0f, (float) maxIndex, choiceValue);
+    return sliceCountTable[(size_t) index];
+}
+
+std::vector<int> makeGridSlices (int length, int count)
+{
+    count = std::max (1, count);
+
+    std::vector<int> starts ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        starts[(size_t) i] = (int) ((juce::int64) length * (juce::int64) i / (juce::int64) count);
+
+    return starts;
+}
+
+std::vector<int> detectTransientSlices (const juce::AudioBuffer<float>& buffer,
+                                        double sampleRate,
+                                        float sensitivity,
+                                        int count)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    // Without a channel there is no loudness to follow (and the energy would divide by 0).
+    if (numSamples < transient::minimumLength || buffer.getNumChannels() < 1)
+        return { 0 };
+
+    const auto numFrames = numSamples / transient::frameLength;
+    const auto energies = frameEnergies (buffer, numFrames);
+
+    // Only rises of loudness count.
+    std::vector<float> flux ((size_t) numFrames, 0.0f);
+
+    for (size_t i = 1; i < flux.size(); ++i)
+        flux[i] = std::max (energies[i] - energies[i - 1], 0.0f);
+
+    float sum = 0.0f;
+
+    for (auto d : flux)
+        sum += d;
+
+    const auto mean = sum / (float) numFrames;
+    float squares = 0.0f;
+
+    for (auto d : flux)
+        squares += (d - mean) * (d - mean);
+
+    const auto deviation = std::sqrt (squares / (float) numFrames);
+    const auto s = juce::jlimit (0.0f, 1.0f, sensitivity);
+    const auto threshold = std::max (mean + (transient::thresholdBase - transient::thresholdSlope * s) * deviation,
+                                     transient::thresholdFloorDb);
+
+    std::vector<Candidate> candidates;
+
+    for (int i = 1; i <= numFrames - 2; ++i)
+    {
+        const auto d = flux[(size_t) i];
+
+        if (d > threshold && d >= flux[(size_t) (i - 1)] && d > flux[(size_t) (i + 1)])
+            candidates.push_back ({ d, i });
+    }
+
+    // Strongest first; equal strengths in time order, so results repeat.
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)
+    {
+        return a.strength != b.strength ? a.strength > b.strength : a.frame < b.frame;
+    });
+
+    const auto gap = std::max (1, (int) (sampleRate * transient::minimumSpacingSeconds / (double) transient::frameLength));
+
+    std::vector<int> picked { 0 };
+
+    for (const auto& c : candidates)
+    {
+        if ((int) picked.size() >= count)
+            break;
+
+        const auto tooClose = std::any_of (picked.begin(), picked.end(), [&] (int p)
+        {
+            return std::abs (p - c.frame) < gap;
+        });
+
+        if (! tooClose)
+            picked.push_back (c.frame);
+    }
+
+    std::sort (picked.begin(), picked.end());
+
+    const auto* channel0 = buffer.getReadPointer (0);
+    std::vector<int> starts;
+    starts.reserve (picked.size());
+
+    for (auto f : picked)
+    {
+        const auto pos = f * transient::frameLength;
+        starts.push_back (pos > 0 ? moveToZeroCrossing (channel0, pos) : pos);
+    }
+
+    return starts;
+}
+} // namespace ondel

@@ -1,0 +1,415 @@
+#include "tests/support/AudioFixtures.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#if JUCE_WINDOWS
+ #include <process.h>
+#else
+ #include <unistd.h>
+#endif
+
+namespace fixtures
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+
+    /** Vorbis quality 0.5 (the index is tenths of quality), about 160 kbit/s. */
+    constexpr int oggQualityIndex = 5;
+
+    constexpr int streamBlockSize = 65536;
+    constexpr int lameTimeoutMs = 120000;
+
+    int currentProcessId()
+    {
+       #if JUCE_WINDOWS
+        return _getpid();
+       #else
+        return (int) getpid();
+       #endif
+    }
+
+    /** Owns the run's folder; only the process that made it removes it, so
+        a forked child (a death test) that exits leaves it to its parent. */
+    struct RunDirectory
+    {
+        RunDirectory()
+        {
+            const auto name = "ondel-tests-" + juce::String (owner) + "-"
+                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile (name, {}, false);
+            folder.createDirectory();
+        }
+
+        ~RunDirectory()
+        {
+            if (currentProcessId() == owner)
+                folder.deleteRecursively();
+        }
+
+        const int owner = currentProcessId();
+        juce::File folder;
+    };
+
+    std::unique_ptr<juce::AudioFormat> formatForExtension (const juce::File& file)
+    {
+        const auto ext = file.getFileExtension().toLowerCase();
+
+        if (ext == ".wav")
+            return std::make_unique<juce::WavAudioFormat>();
+
+        if (ext == ".aif" || ext == ".aiff")
+            return std::make_unique<juce::AiffAudioFormat>();
+
+       #if JUCE_USE_FLAC
+        if (ext == ".flac")
+            return std::make_unique<juce::FlacAudioFormat>();
+       #endif
+
+       #if JUCE_USE_OGGVORBIS
+        if (ext == ".ogg")
+            return std::make_unique<juce::OggVorbisAudioFormat>();
+       #endif
+
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, int numChannels,
+                                                           double sampleRate, int bitsPerSample)
+    {
+        const auto format = formatForExtension (file);
+
+        if (format == nullptr || numChannels < 1)
+            return {};
+
+        if (! file.getParentDirectory().createDirectory().wasOk() || (file.exists() && ! file.deleteFile()))
+            return {};
+
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+        if (! stream->openedOk())
+            return {};
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate,
+                                                                                  (unsigned int) numChannels,
+                                                                                  bitsPerSample, {},
+                                                                                  oggQualityIndex));
+
+        if (writer == nullptr)
+        {
+            stream.reset();
+            file.deleteFile();
+            return {};
+        }
+
+        stream.release(); // the writer owns it now
+        return writer;
+    }
+
+    /** Cuts the file to its first numBytes bytes (0 leaves an empty file). */
+    bool truncateFile (const juce::File& file, juce::int64 numBytes)
+    {
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk() || ! out.setPosition (juce::jmin (numBytes, file.getSize())))
+            return false;
+
+        return out.truncate().wasOk();
+    }
+
+    juce::File findLame()
+    {
+       #if JUCE_WINDOWS
+        const juce::String separator (";"), executable ("lame.exe");
+       #else
+        const juce::String separator (":"), executable ("lame");
+       #endif
+
+        const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+
+        for (const auto& dir : juce::StringArray::fromTokens (path, separator, {}))
+        {
+            if (! juce::File::isAbsolutePath (dir))
+                continue;
+
+            const auto candidate = juce::File (dir).getChildFile (executable);
+
+            if (candidate.existsAsFile())
+                return candidate;
+        }
+
+        return {};
+    }
+} // namespace
+
+//==============================================================================
+juce::AudioBuffer<float> makeSilence (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate,
+                                   double frequency, float amplitude)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+    const auto step = twoPi * frequency / sampleRate;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (step * (double) i));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude, juce::int64 seed)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+    juce::Random random (seed);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeBurstTrain (int numChannels, int numSamples,
+                                         const std::vector<Burst>& bursts, juce::int64 seed)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+    juce::Random random (seed);
+
+    for (const auto& burst : bursts)
+    {
+        const auto start = juce::jmax (0, burst.position);
+        const auto end = juce::jmin (numSamples, burst.position + burst.length);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const auto positive = i == burst.position || random.nextBool();
+                buffer.setSample (ch, i, positive ? burst.amplitude : -burst.amplitude);
+            }
+        }
+    }
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeClickTrain (int numChannels, int numSamples,
+                                         const std::vector<int>& onsets, float amplitude)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+
+    for (auto onset : onsets)
+        if (onset >= 0 && onset < numSamples)
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.setSample (ch, onset, amplitude);
+
+    return buffer;
+}
+
+double distinctChannelFrequency (int channel)
+{
+    return 220.0 * (double) (channel + 1);
+}
+
+float distinctChannelAmplitude (int channel)
+{
+    return 0.1f * (float) (channel + 1);
+}
+
+juce::AudioBuffer<float> makeDistinctChannels (int numChannels, int numSamples, double sampleRate)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto step = twoPi * distinctChannelFrequency (ch) / sampleRate;
+
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, distinctChannelAmplitude (ch) * (float) std::sin (step * (double) i));
+    }
+
+    return buffer;
+}
+
+float rms (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+}
+
+//==============================================================================
+juce::File testRunDirectory()
+{
+    static const RunDirectory run;
+    return run.folder;
+}
+
+juce::File makeTempDirectory()
+{
+    static std::atomic<int> counter { 0 };
+    const auto dir = testRunDirectory().getChildFile ("d" + juce::String (counter++));
+    dir.createDirectory();
+    return dir;
+}
+
+juce::File makeTempFile (const juce::String& fileName)
+{
+    return makeTempDirectory().getChildFile (fileName);
+}
+
+//==============================================================================
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                     double sampleRate, int bitsPerSample)
+{
+    auto writer = createWriter (file, buffer.getNumChannels(), sampleRate, bitsPerSample);
+
+    if (writer == nullptr)
+        return false;
+
+    const auto ok = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset(); // finishes the header and closes the file
+    return ok && file.existsAsFile();
+}
+
+bool writeAudioFileStreamed (const juce::File& file, int numChannels, juce::int64 numFrames,
+                             double sampleRate, const BlockFiller& fill, int bitsPerSample)
+{
+    auto writer = createWriter (file, numChannels, sampleRate, bitsPerSample);
+
+    if (writer == nullptr)
+        return false;
+
+    juce::AudioBuffer<float> block (numChannels, streamBlockSize);
+    auto ok = true;
+
+    for (juce::int64 first = 0; ok && first < numFrames; first += streamBlockSize)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) streamBlockSize, numFrames - first);
+        block.setSize (numChannels, n, false, false, true);
+        block.clear();
+
+        if (fill)
+            fill (block, first);
+
+        ok = writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+
+    writer.reset();
+    return ok && file.existsAsFile();
+}
+
+bool lameAvailable()
+{
+    return findLame() != juce::File();
+}
+
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const auto lame = findLame();
+
+    if (lame == juce::File() || buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
+        return false;
+
+    const auto workDir = makeTempDirectory();
+    const auto wav = workDir.getChildFile ("lame-input.wav");
+    auto ok = writeAudioFile (wav, buffer, sampleRate, 16)
+              && file.getParentDirectory().createDirectory().wasOk()
+              && (! file.exists() || file.deleteFile());
+
+    if (ok)
+    {
+        juce::ChildProcess process;
+        const juce::StringArray args { lame.getFullPathName(), "--quiet", "--cbr", "-b", "128",
+                                       wav.getFullPathName(), file.getFullPathName() };
+
+        ok = process.start (args, 0);
+
+        if (ok && ! process.waitForProcessToFinish (lameTimeoutMs))
+        {
+            process.kill();
+            ok = false;
+        }
+
+        ok = ok && process.getExitCode() == 0 && file.getSize() > 0;
+    }
+
+    workDir.deleteRecursively();
+    return ok;
+}
+
+//==============================================================================
+bool writeTruncatedHeader (const juce::File& file, int numBytesToKeep)
+{
+    const auto sine = makeSine (2, 4410, 44100.0, 440.0);
+    const auto written = file.hasFileExtension ("mp3") ? writeMp3 (file, sine, 44100.0)
+                                                       : writeAudioFile (file, sine, 44100.0);
+
+    return written && truncateFile (file, numBytesToKeep);
+}
+
+bool writeTruncatedAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                          double sampleRate, double fractionToKeep, int bitsPerSample)
+{
+    if (! writeAudioFile (file, buffer, sampleRate, bitsPerSample))
+        return false;
+
+    const auto size = file.getSize();
+    return truncateFile (file, (juce::int64) ((double) size * juce::jlimit (0.0, 1.0, fractionToKeep)));
+}
+
+bool writeRandomBytes (const juce::File& file, int numBytes, juce::int64 seed)
+{
+    if (! file.getParentDirectory().createDirectory().wasOk() || (file.exists() && ! file.deleteFile()))
+        return false;
+
+    juce::MemoryBlock data ((size_t) juce::jmax (0, numBytes));
+    juce::Random random (seed);
+
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) random.nextInt (256);
+
+    return data.isEmpty() ? file.create().wasOk() : file.replaceWithData (data.getData(), data.getSize());
+}
+
+bool writeTextFile (const juce::File& file, const juce::String& text)
+{
+    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text);
+}
+
+//==============================================================================
+DecodedFile readAudioFile (const juce::File& file)
+{
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+
+    DecodedFile result;
+    const std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return result;
+
+    result.opened = true;
+    result.formatName = reader->getFormatName();
+    result.sampleRate = reader->sampleRate;
+    result.numChannels = (int) reader->numChannels;
+    result.lengthInSamples = reader->lengthInSamples;
+
+    if (result.lengthInSamples > 0 && result.lengthInSamples <= std::numeric_limits<int>::max())
+    {
+        const auto n = (int) result.lengthInSamples;
+        result.audio.setSize (result.numChannels, n);
+        result.audio.clear();
+        reader->read (&result.audio, 0, n, 0, true, true);
+    }
+
+    return result;
+}
+} // namespace fixtures
