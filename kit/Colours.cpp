@@ -1,0 +1,12 @@
+#include "kit/Colours.h"
+
+namespace qx::theme
+{
+
+juce::Colour paletteColour (int index) noexcept
+{
+    const auto slot = ((index % paletteSize) + paletteSize) % paletteSize;
+    return colour (paletteEntries[(size_t) slot]);
+}
+
+} // namespace qx::theme

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace qx::theme
+{
+
+/** The embedded faces. Each is made once, on its getter's first call, and kept
+    for the life of the module; a face that could not be made is null. */
+const juce::Typeface::Ptr& uiTypeface();        // Archivo Regular
+const juce::Typeface::Ptr& uiTypefaceBold();    // Archivo Medium
+const juce::Typeface::Ptr& uiTypefaceItalic();  // Archivo Italic
+const juce::Typeface::Ptr& monoTypeface();      // JetBrains Mono Regular
+
+/** The one way the kit makes a font. With a typeface, a font of that typeface at
+    the given height (the style flags are ignored: the face carries its own style).
+    With a null typeface, a font of the default family at that height and style.
+
+    Never restyle the result (setStyleFlags, setBold, boldened...): in this
+    framework version that drops the embedded typeface.
+*/
+juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, int styleFlags);
+
+/** A Sora font: weight 0 Light, 1 Regular, 2 Medium, 3 SemiBold (clamped). */
+juce::Font fontForWeight (float height, int weight);
+
+/** Archivo Medium when bold, else Archivo Regular. */
+juce::Font uiFont (float height, bool bold);
+
+/** JetBrains Mono Medium when bold, else JetBrains Mono Regular. */
+juce::Font monoFont (float height, bool bold);
+
+/** The one way the kit measures a single line of text. */
+float textWidth (const juce::Font& font, const juce::String& text);
+
+} // namespace qx::theme

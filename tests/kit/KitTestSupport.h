@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+// Rendering helpers for the kit's tests: painters and components are drawn into
+// images, checked at a few pixels, and saved so a person can look at them.
+namespace kittest
+{
+
+inline juce::File screenshotDir()
+{
+   #ifdef ONDEL_SCREENSHOT_DIR
+    return juce::File (ONDEL_SCREENSHOT_DIR);
+   #else
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("screenshots");
+   #endif
+}
+
+inline void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    auto dir = screenshotDir();
+    dir.createDirectory();
+    auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (image, out));
+}
+
+inline juce::Image blankImage (int w, int h, juce::Colour fill)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    g.fillAll (fill);
+    return image;
+}
+
+/** Paints a component (and its children) into an image over an opaque fill. */
+inline juce::Image renderComponent (juce::Component& c, juce::Colour fill = juce::Colour (0xff303030))
+{
+    auto image = blankImage (c.getWidth(), c.getHeight(), fill);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The largest per-channel difference between two colours (alpha included). */
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()),
+                       std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()),
+                       std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+}
+
+/** Source-over compositing of c onto an opaque background, per channel. */
+inline juce::Colour over (juce::Colour background, juce::Colour c)
+{
+    return background.overlaidWith (c);
+}
+
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) \
+    EXPECT_LE (kittest::colourDistance ((actual), (expected)), (tolerance)) \
+        << "actual " << (actual).toDisplayString (true) << ", expected " << (expected).toDisplayString (true)
+
+} // namespace kittest
