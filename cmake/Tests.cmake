@@ -24,6 +24,17 @@ endif()
 add_test(NAME unit COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelTests>)
 set_tests_properties(unit PROPERTIES TIMEOUT 900)
 
+# The real-time proof is an executable of its own: it replaces the global
+# operator new and delete to count what the audio thread allocates.
+add_executable(OndelRealtimeTests ${CMAKE_SOURCE_DIR}/tests/realtime/AllocationTest.cpp)
+set_target_properties(OndelRealtimeTests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+ondel_use_shared_code(OndelRealtimeTests)
+target_link_libraries(OndelRealtimeTests PRIVATE ondel_warnings)
+
+add_test(NAME realtime COMMAND $<TARGET_FILE:OndelRealtimeTests>)
+set_tests_properties(realtime PROPERTIES TIMEOUT 300)
+
 if(ONDEL_BUILD_PLUGIN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/HostTests.cmake)
     include(cmake/HostTests.cmake)
 endif()

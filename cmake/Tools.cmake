@@ -1,3 +1,19 @@
+# Draws the two knob-body pictures into resources/images. Run by hand after a
+# change to the drawing (OndelKnobBodyGenerator <folder>); the build embeds the
+# committed pictures and neither builds nor runs the generator by default.
+juce_add_console_app(OndelKnobBodyGenerator PRODUCT_NAME "OndelKnobBodyGenerator")
+target_sources(OndelKnobBodyGenerator PRIVATE
+    ${CMAKE_SOURCE_DIR}/tools/knob-body/KnobBodyGenerator.cpp)
+set_target_properties(OndelKnobBodyGenerator PROPERTIES
+    EXCLUDE_FROM_ALL TRUE
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(OndelKnobBodyGenerator PRIVATE
+    ondel_juce_config
+    ondel_codecs
+    ondel_warnings
+    juce::juce_graphics
+    juce::juce_recommended_config_flags)
+
 # The console host: loads the built bundle through the framework's own VST3
 # hosting, as a DAW would, and plays it.
 if(NOT ONDEL_BUILD_PLUGIN)

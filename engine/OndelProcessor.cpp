@@ -7,6 +7,16 @@ OndelProcessor::OndelProcessor()
     formatManager.registerBasicFormats();
     vary.rebuildParameterList (*this);
 
+    for (auto* p : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto id = ranged->getParameterID();
+            parameterSlots.push_back ({ id.getCharPointer().getAddress(), id,
+                                        parameters.getRawParameterValue (id), vary.indexOfParameter (id) });
+        }
+    }
+
     for (const auto& id : ondel::ids::sliceAnalysis)
         parameters.addParameterListener (id, this);
 }
@@ -57,11 +67,30 @@ bool OndelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
+const OndelProcessor::ParameterSlot* OndelProcessor::findParameterSlot (const juce::String& id) const noexcept
+{
+    // The engine passes the ID constants, whose copies share their text.
+    const auto* text = id.getCharPointer().getAddress();
+
+    for (const auto& slot : parameterSlots)
+        if (slot.idText == text)
+            return &slot;
+
+    for (const auto& slot : parameterSlots)
+        if (slot.id == id)
+            return &slot;
+
+    return nullptr;
+}
+
 float OndelProcessor::getVariedValue (const juce::String& id) const
 {
-    const auto* raw = parameters.getRawParameterValue (id);
-    const auto value = raw != nullptr ? raw->load (std::memory_order_relaxed) : 0.0f;
-    return vary.applyVary (vary.indexOfParameter (id), value, vary.offsets);
+    const auto* slot = findParameterSlot (id);
+
+    if (slot == nullptr || slot->raw == nullptr)
+        return 0.0f;
+
+    return vary.applyVary (slot->varySlot, slot->raw->load (std::memory_order_relaxed), vary.offsets);
 }
 
 bool OndelProcessor::isSliceActive (int slice) const noexcept

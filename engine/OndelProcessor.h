@@ -80,6 +80,10 @@ public:
 
     const ondel::Voice& getVoice (int index) const { return voices[(size_t) index]; }
 
+    /** Tests only: hold the hand-over lock as a publishing message thread does. */
+    bool tryHoldHandOverLockForTesting() noexcept { return tryEnterHandOver(); }
+    void releaseHandOverLockForTesting() noexcept { exitHandOver(); }
+
     //==============================================================================
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;
@@ -129,6 +133,19 @@ private:
     // The audio side of the hand-over: one try per block, never a wait.
     bool tryEnterHandOver() noexcept;
     void exitHandOver() noexcept;
+
+    /** Where the audio thread reads a parameter: resolved once, so that a read
+        costs a few pointer compares instead of string searches. */
+    struct ParameterSlot
+    {
+        const void* idText;
+        juce::String id;
+        std::atomic<float>* raw;
+        int varySlot;
+    };
+
+    std::vector<ParameterSlot> parameterSlots;
+    const ParameterSlot* findParameterSlot (const juce::String& id) const noexcept;
 
     double glideCoefficientFor (float glideMs) const noexcept;
     double syncRatioFor (float syncValue, double sampleBpm) const noexcept;

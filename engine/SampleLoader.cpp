@@ -2,6 +2,9 @@
 #include "engine/SliceAnalysis.h"
 #include "engine/TempoGuess.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr double maxSampleSeconds = 600.0;
@@ -37,6 +40,14 @@ bool OndelProcessor::loadSampleFile (const juce::File& file)
     // Whatever a reader fails to decode stays silent.
     buffer->clear();
     reader->read (buffer.get(), 0, numSamples, 0, true, true);
+
+    // A damaged float file or stream can decode to NaN or infinity, which would
+    // reach the output and poison the filter and delay states.
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* samples = buffer->getWritePointer (c);
+        std::replace_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
+    }
 
     auto data = std::make_shared<ondel::SampleData>();
     data->buffer = std::move (buffer);

@@ -26,6 +26,23 @@ float restoredAmount (const juce::var& stored)
     return amount > 0.0f ? juce::jmin (amount, 0.5f) : 0.0f;
 }
 
+/** The framework's XML reader steps through its text as UTF-8 and, on a broken
+    sequence, can step past the end of it: a block whose text is not valid
+    UTF-8 is not in the format. Checks the bytes getXmlFromBinary would read. */
+bool hasValidText (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+
+    if (sizeInBytes <= headerSize)
+        return true;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textBytes = juce::jmin (sizeInBytes - headerSize, length);
+
+    return textBytes <= 0
+        || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerSize, textBytes);
+}
+
 int restoredRate (const juce::ValueTree& varyTree)
 {
     if (! varyTree.hasProperty (rateKey))
@@ -84,6 +101,9 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! hasValidText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (ondel::ids::stateType))
@@ -110,8 +130,15 @@ void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
     vary.rateIndex.store (varyTree.isValid() ? restoredRate (varyTree) : qx::vary::defaultRateIndex);
     vary.updateActiveCount();
 
-    // Re-slice the current sample now, with the restored values, before it is replaced.
-    handleUpdateNowIfNeeded();
+    // Re-slice the current sample now, with the restored values, before it is
+    // replaced. Hosts may restore from a thread of their own, where the
+    // framework's handleUpdateNowIfNeeded must not be called: this is the same
+    // step, and sampleLock keeps it apart from a re-slice on the message thread.
+    if (isUpdatePending())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
 
     const auto path = parameters.state.getProperty (samplePathKey).toString();
 

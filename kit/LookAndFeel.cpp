@@ -3,6 +3,7 @@
 #include "kit/Colours.h"
 #include "kit/Fonts.h"
 #include "kit/HelpLine.h"
+#include "kit/KnobRenderer.h"
 #include "kit/ThemePainters.h"
 
 namespace qx
@@ -451,6 +452,30 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     g.drawFittedText (theme::formatLabel (button.getButtonText()),
                       inset, 1 + (down ? 1 : 0), juce::jmax (0, w - 2 * inset), textHeight,
                       juce::Justification::centred, 1, compact ? 1.0f : 0.8f);
+}
+
+//==============================================================================
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                    float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                                    juce::Slider& slider)
+{
+    auto role = (int) slider.getProperties().getWithDefault ("qxKnobRole", -1);
+    auto bounds = juce::Rectangle<int> (x, y, width, height).toFloat();
+
+    // A knob without a size role is drawn large, in the centred square.
+    if (role < 0 || role > 2)
+    {
+        const auto side = juce::jmin (width, height);
+
+        if (side < 8)
+            return;
+
+        bounds = { (float) x + (float) (width - side) / 2.0f, (float) y + (float) (height - side) / 2.0f,
+                   (float) side, (float) side };
+        role = 0;
+    }
+
+    drawKnob (g, bounds, readKnobState (slider, sliderPos, rotaryStartAngle, rotaryEndAngle), role);
 }
 
 } // namespace qx

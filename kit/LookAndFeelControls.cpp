@@ -274,15 +274,6 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int xi, int yi, int wi, i
     }
 }
 
-void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                    float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
-                                    juce::Slider& slider)
-{
-    // The framework's knob until the kit's own renderer takes over.
-    juce::LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos,
-                                            rotaryStartAngle, rotaryEndAngle, slider);
-}
-
 juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);

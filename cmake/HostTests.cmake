@@ -1,0 +1,43 @@
+# Tests that load the built bundle through the framework's VST3 hosting, as a
+# DAW does, by way of the console host OndelHost.
+if(NOT TARGET Ondel_VST3 OR NOT TARGET OndelHost)
+    return()
+endif()
+
+set(ONDEL_HOST_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+set(ONDEL_HOST_EXPECTED_INFO "${CMAKE_SOURCE_DIR}/tests/host/expected-info.txt")
+set(ONDEL_HOST_WORK_DIR "${CMAKE_BINARY_DIR}/host-tests")
+# The tempo in the name is where the plug-in takes the loop's tempo from.
+set(ONDEL_HOST_LOOP "${ONDEL_HOST_WORK_DIR}/gondrel-demo-loop_120bpm.wav")
+
+add_test(NAME host.check
+    COMMAND OndelHost check "${ONDEL_HOST_BUNDLE}" "${ONDEL_HOST_EXPECTED_INFO}")
+
+add_test(NAME host.loop
+    COMMAND OndelHost loop --out "${ONDEL_HOST_LOOP}")
+set_tests_properties(host.loop PROPERTIES FIXTURES_SETUP OndelHostLoop)
+
+add_test(NAME host.check.sample
+    COMMAND OndelHost check "${ONDEL_HOST_BUNDLE}" "${ONDEL_HOST_EXPECTED_INFO}"
+            --sample "${ONDEL_HOST_LOOP}")
+
+add_test(NAME host.render
+    COMMAND OndelHost render "${ONDEL_HOST_BUNDLE}"
+            --sample "${ONDEL_HOST_LOOP}"
+            --set "Slices=16" --set "Cutoff=8000" --set "Delay Mix=0.2" --set "Gain=-3"
+            --bpm 120 --rate 48000 --block 256
+            --out "${ONDEL_HOST_WORK_DIR}/render.wav"
+            --require-audio)
+
+add_test(NAME host.roundtrip
+    COMMAND OndelHost roundtrip "${ONDEL_HOST_BUNDLE}" --sample "${ONDEL_HOST_LOOP}")
+
+add_test(NAME host.formats
+    COMMAND OndelHost formats "${ONDEL_HOST_BUNDLE}" --dir "${ONDEL_HOST_WORK_DIR}/formats")
+
+set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.formats)
+set_tests_properties(host.check.sample host.render host.roundtrip
+    PROPERTIES FIXTURES_REQUIRED OndelHostLoop)
+
+set_tests_properties(host.check host.loop ${ONDEL_HOST_SAMPLE_TEST_NAMES}
+    PROPERTIES LABELS host TIMEOUT 300)

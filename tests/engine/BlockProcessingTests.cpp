@@ -1,0 +1,608 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/ProcessorHarness.h"
+
+#include <cmath>
+
+// processBlock as a host drives it: MIDI handling, the MIDI-held switches, the
+// speed buffer, the hand-over lock, voice resets, activity and robustness.
+namespace
+{
+using harness::Event;
+using harness::ProcessorHarness;
+using harness::controller;
+using harness::lineAt;
+using harness::noteOff;
+using harness::noteOn;
+namespace ids = ondel::ids;
+
+constexpr int sliceLength = ProcessorHarness::lineSliceLength;
+constexpr int lineFrames = ProcessorHarness::lineFrames;
+
+/** out[k] == gain * lineAt (start + k - onset) for k in [onset + 40, to): a
+    voice started at output sample onset and read at unity speed. */
+::testing::AssertionResult playsFrom (const juce::AudioBuffer<float>& out, int onset, int to, int start,
+                                      float gain = 1.0f)
+{
+    for (int k = onset + 40; k < to; ++k)
+    {
+        const auto expected = gain * lineAt (start + k - onset, lineFrames);
+
+        if (std::abs (out.getSample (0, k) - expected) > 2.0e-4f)
+            return ::testing::AssertionFailure() << "sample " << k << ": " << out.getSample (0, k)
+                                                 << ", expected " << expected;
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
+/** Voice 0's distance travelled over a render, for a voice looping in a slice. */
+double travelled (ProcessorHarness& h, int numSamples, const std::vector<Event>& events = {})
+{
+    const auto before = h.voice (0).position;
+    h.render (numSamples, events);
+    return std::fmod (h.voice (0).position - before + 10.0 * sliceLength, (double) sliceLength);
+}
+
+juce::MidiMessage velocityZeroNoteOn (int note, int channel = 1)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
+}
+} // namespace
+
+//==============================================================================
+struct FxNoteCase
+{
+    int index;
+    int channel;
+    bool offAsVelocityZero;
+};
+
+class BlockFxNotes : public ::testing::TestWithParam<FxNoteCase> {};
+
+TEST_P (BlockFxNotes, HoldTheirSwitchAndNeverReachTheVoices)
+{
+    const auto& c = GetParam();
+    const auto note = 24 + c.index;
+    ProcessorHarness h;
+    h.setParameter (ids::mono, 1.0f); // a note reaching the voices would release voice 0
+    h.setParameter (ids::keys, 1.0f); // ...and in keys mode any note would start one
+    h.publishLine();
+    h.block (256, { { 0, noteOn (40) } });
+
+    auto& vary = h.processor.vary;
+    const auto slot = vary.indexOfParameter (ids::cutoff);
+    vary.amounts[slot] = 0.5f;
+    vary.updateActiveCount();
+
+    h.block (256, { { 10, noteOn (note, 100, c.channel) } });
+
+    for (int i = 0; i < ids::numFxSwitches; ++i)
+    {
+        EXPECT_EQ (h.processor.forcedFxShown[(size_t) i].load(), i == c.index) << i;
+        EXPECT_EQ (h.processor.isFxSwitchOn (i), i == c.index) << i;
+    }
+
+    EXPECT_EQ (h.countActive(), 1);
+    EXPECT_TRUE (h.voice (0).isSounding());
+    EXPECT_EQ (h.voice (0).note, 40);
+
+    // A note-on among them still draws new block offsets.
+    EXPECT_NE (vary.offsets[slot].load(), 0.0f);
+
+    h.block (256, { { 10, c.offAsVelocityZero ? velocityZeroNoteOn (note, c.channel) : noteOff (note, c.channel) } });
+
+    EXPECT_FALSE (h.processor.forcedFxShown[(size_t) c.index].load());
+    EXPECT_FALSE (h.processor.isFxSwitchOn (c.index));
+    EXPECT_TRUE (h.voice (0).isSounding());
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockFxNotes, ::testing::Values (
+    FxNoteCase { 0, 1, false }, FxNoteCase { 1, 1, false }, FxNoteCase { 2, 1, false },
+    FxNoteCase { 3, 1, false }, FxNoteCase { 4, 1, false }, FxNoteCase { 5, 1, false },
+    FxNoteCase { 6, 1, false }, FxNoteCase { 0, 16, true }, FxNoteCase { 3, 10, true },
+    FxNoteCase { 6, 16, false }),
+    [] (const auto& testInfo)
+    {
+        return "Note" + std::to_string (24 + testInfo.param.index) + "Channel" + std::to_string (testInfo.param.channel)
+             + (testInfo.param.offAsVelocityZero ? "OffByVelocityZero" : "");
+    });
+
+//==============================================================================
+struct SpeedCase
+{
+    const char* name;
+    bool halfParameter;
+    bool doubleParameter;
+    std::vector<int> heldNotes;
+    double factor;
+};
+
+class BlockSpeed : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P (BlockSpeed, HalfAndDoubleTimeScaleTheReadAndCancel)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h;
+    h.setParameter (ids::loop, 1.0f);
+    h.setParameter (ids::halfTime, c.halfParameter ? 1.0f : 0.0f);
+    h.setParameter (ids::doubleTime, c.doubleParameter ? 1.0f : 0.0f);
+    h.publishLine();
+
+    std::vector<Event> events { { 0, noteOn (38) } };
+
+    for (const auto note : c.heldNotes)
+        events.push_back ({ 0, noteOn (note) });
+
+    h.render (2048, events); // the 40 ms ramp (1920 samples) is over
+    EXPECT_NEAR (travelled (h, 1024), c.factor * 1024.0, 1.0e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockSpeed, ::testing::Values (
+    SpeedCase { "Neither", false, false, {}, 1.0 },
+    SpeedCase { "HalfParameter", true, false, {}, 0.5 },
+    SpeedCase { "DoubleParameter", false, true, {}, 2.0 },
+    SpeedCase { "BothParametersCancel", true, true, {}, 1.0 },
+    SpeedCase { "HalfHeldByNote25", false, false, { 25 }, 0.5 },
+    SpeedCase { "DoubleHeldByNote26", false, false, { 26 }, 2.0 },
+    SpeedCase { "BothNotesCancel", false, false, { 25, 26 }, 1.0 },
+    SpeedCase { "HalfParameterAndDoubleNoteCancel", true, false, { 26 }, 1.0 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Block, HalfTimeRampsLinearlyOver40msAndNoteReleaseReturnsToTheParameter)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::loop, 1.0f);
+    h.publishLine();
+    h.render (1024, { { 0, noteOn (38) } });
+
+    // Factor 1 - 0.5 j / 1920 for j = 1..1920: 1920 - 0.5 * 1921 / 2 frames.
+    EXPECT_NEAR (travelled (h, 1920, { { 0, noteOn (25) } }), 1439.75, 0.05);
+    EXPECT_NEAR (travelled (h, 512), 256.0, 1.0e-6);
+
+    EXPECT_NEAR (travelled (h, 1920, { { 0, noteOff (25) } }), 960 + 480.25, 0.05);
+    EXPECT_NEAR (travelled (h, 512), 512.0, 1.0e-6);
+}
+
+//==============================================================================
+class BlockTapeStop : public ::testing::TestWithParam<float> {};
+
+TEST_P (BlockTapeStop, StopsInTheTapeTimeHoldsAndRecoversInHalf)
+{
+    const auto tapeMs = GetParam();
+    const auto stopSamples = (double) tapeMs * 48.0;
+    constexpr int frames = 192000;
+
+    ProcessorHarness h;
+    h.setParameter (ids::tapeTime, tapeMs);
+    h.publish (harness::makeSample (harness::makeLine (2, frames), 48000.0, 1));
+    h.render (1024, { { 0, noteOn (36) } });
+    ASSERT_NEAR (h.voice (0).position, 1024.0, 1.0e-9);
+
+    // Speed 1 - j / T for j = 1..T, then 0: (T - 1) / 2 frames in all.
+    h.setParameter (ids::tapeStop, 1.0f);
+    h.render ((int) stopSamples + 512);
+    const auto stoppedAt = h.voice (0).position;
+    EXPECT_NEAR (stoppedAt - 1024.0, (stopSamples - 1.0) / 2.0, 1.0);
+
+    // Standing still and silent, but neither released nor freed.
+    const auto still = h.render (2048);
+    EXPECT_EQ (h.voice (0).position, stoppedAt);
+    EXPECT_TRUE (h.voice (0).isSounding());
+    EXPECT_LT (harness::peak (still, 0), 1.0e-6f);
+
+    // Back up twice as fast: speed 2 j / T for j = 1..T / 2, about T / 4 frames.
+    h.setParameter (ids::tapeStop, 0.0f);
+    h.render ((int) (stopSamples / 2.0));
+    EXPECT_NEAR (h.voice (0).position - stoppedAt, stopSamples / 4.0, 1.0);
+
+    const auto before = h.voice (0).position;
+    const auto running = h.render (512);
+    EXPECT_NEAR (h.voice (0).position - before, 512.0, 1.0e-3);
+    EXPECT_NEAR (running.getSample (0, 511), lineAt (h.voice (0).position - 1.0, frames), 2.0e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockTapeStop, ::testing::Values (50.0f, 100.0f, 600.0f),
+                          [] (const auto& testInfo) { return std::to_string ((int) testInfo.param) + "ms"; });
+
+//==============================================================================
+struct FirstBlockCase
+{
+    const char* name;
+    float gainDb;
+    bool afterEarlierBlocks;
+};
+
+class BlockFirstAfterPrepare : public ::testing::TestWithParam<FirstBlockCase> {};
+
+TEST_P (BlockFirstAfterPrepare, PlaysAtTheCurrentGainWithoutARamp)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h;
+    h.publishLine();
+
+    if (c.afterEarlierBlocks)
+        h.render (4096, { { 0, noteOn (40) } });
+
+    h.setParameter (ids::gain, c.gainDb);
+    h.prepare();
+
+    const auto out = h.block (512, { { 0, noteOn (38) } });
+    EXPECT_TRUE (playsFrom (out, 0, 512, 2 * sliceLength, juce::Decibels::decibelsToGain (c.gainDb)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockFirstAfterPrepare, ::testing::Values (
+    FirstBlockCase { "Plus6dB", 6.0f, false },
+    FirstBlockCase { "Minus12dB", -12.0f, false },
+    FirstBlockCase { "Plus6dBAfterPlayingAt0dB", 6.0f, true },
+    FirstBlockCase { "Minus24dBAfterPlayingAt0dB", -24.0f, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Block, FirstBlockAfterPrepareEchoesAtTheFullDelayTimeAndMix)
+{
+    ProcessorHarness h (48000.0, 8192);
+    h.setParameter (ids::delayTime, 0.0f); // 1/16 at 120 BPM: 6000 samples
+    h.setParameter (ids::delayMix, 1.0f);
+    h.setParameter (ids::delayFeedback, 0.0f);
+    h.publishLine();
+    h.prepare();
+
+    const auto out = h.block (8192, { { 0, noteOn (38) } });
+
+    // The dry slice, silence, then the echo of the slice's start.
+    EXPECT_TRUE (playsFrom (out, 0, sliceLength - 48, 2 * sliceLength));
+    EXPECT_LT (harness::peak (out, 0, sliceLength + 16, 6000), 1.0e-4f);
+    EXPECT_TRUE (playsFrom (out, 6000, 8192, 2 * sliceLength));
+}
+
+//==============================================================================
+// When the message thread holds the hand-over lock, the block stays silent and
+// its MIDI is dropped, except what only releases voices.
+
+TEST (Block, LockedBlockIsSilentDropsNoteOnsAndPadsButKeepsItsMidi)
+{
+    ProcessorHarness h;
+    h.publishLine();
+    h.block (256, { { 0, noteOn (38) } });
+    const auto position = h.voice (0).position;
+
+    h.processor.keyboardState.noteOn (1, 41, 0.85f);
+    ASSERT_TRUE (h.processor.tryHoldHandOverLockForTesting());
+    const auto locked = h.block (256, { { 50, noteOn (36) }, { 60, noteOn (25) } });
+    h.processor.releaseHandOverLockForTesting();
+
+    EXPECT_EQ (harness::peak (locked, 0), 0.0f);
+    EXPECT_EQ (harness::peak (locked, 1), 0.0f);
+    EXPECT_EQ (h.lastMidi.getNumEvents(), 3); // the pad note was merged in, then dropped too
+    EXPECT_EQ (h.voice (0).position, position);
+    EXPECT_TRUE (h.processor.isFxSwitchOn (1)); // the held switches still follow the MIDI
+
+    h.block (256);
+    EXPECT_EQ (h.countActive(), 1);
+    EXPECT_EQ (h.soundingVoiceOf (38), 0);
+    // Half time began ramping in the silent block: factor 1 - j / 3840 for j = 257..512.
+    EXPECT_NEAR (h.voice (0).position - position, 256.0 - (257 + 512) * 128 / 3840.0, 0.05);
+}
+
+struct LockedReleaseCase
+{
+    const char* name;
+    juce::MidiMessage message;
+    int released; // of the voices of notes 36, 38 and 40
+};
+
+class BlockLockedRelease : public ::testing::TestWithParam<LockedReleaseCase> {};
+
+TEST_P (BlockLockedRelease, StillReachesTheVoices)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h;
+    h.setParameter (ids::release, 2000.0f);
+    h.publishLine();
+    h.block (256, { { 0, noteOn (36) }, { 0, noteOn (38) }, { 0, noteOn (40) } });
+
+    ASSERT_TRUE (h.processor.tryHoldHandOverLockForTesting());
+    const auto locked = h.block (256, { { 30, noteOn (37) }, { 100, c.message } });
+    h.processor.releaseHandOverLockForTesting();
+
+    EXPECT_EQ (harness::peak (locked, 0), 0.0f);
+    EXPECT_EQ (h.countVoices ([] (const ondel::Voice& v) { return v.active && v.releasing; }), c.released);
+    EXPECT_EQ (h.countActive(), 3); // nothing started, nothing freed yet
+
+    // Released by a controller: 6 ms; by a note-off: the voice's own 2 s.
+    h.block (512);
+    EXPECT_EQ (h.countActive(), c.released == 3 ? 0 : 3);
+    EXPECT_EQ (h.soundingVoiceOf (37), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockLockedRelease, ::testing::Values (
+    LockedReleaseCase { "NoteOff", noteOff (38), 1 },
+    LockedReleaseCase { "NoteOnVelocityZero", juce::MidiMessage::noteOn (1, 38, (juce::uint8) 0), 1 },
+    LockedReleaseCase { "Controller123", controller (123, 4), 3 },
+    LockedReleaseCase { "Controller120", controller (120, 16), 3 },
+    LockedReleaseCase { "OtherController", controller (7, 1, 100), 0 },
+    LockedReleaseCase { "EffectNoteOff", noteOff (28), 0 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Block, NoteOffInALockedBlockStartsTheVoicesOwnRelease)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::release, 10.0f); // 480 samples
+    h.publishLine();
+    h.block (256, { { 0, noteOn (38) } });
+
+    ASSERT_TRUE (h.processor.tryHoldHandOverLockForTesting());
+    h.block (256, { { 100, noteOff (38) } });
+    h.processor.releaseHandOverLockForTesting();
+
+    // The release runs from the next block that plays, where the voice left off.
+    const auto out = h.block (512);
+    const auto start = 2 * sliceLength + 256;
+
+    for (int k = 8; k < 470; k += 11)
+    {
+        EXPECT_NEAR (out.getSample (0, k), (1.0f - (float) (k + 1) / 480.0f) * lineAt (start + k, lineFrames), 3.0e-4)
+            << k;
+    }
+
+    EXPECT_EQ (h.countActive(), 0);
+}
+
+//==============================================================================
+TEST (Block, PublishWithResetStopsVoicesAtOnceWithoutItTheyPlayOn)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::release, 2000.0f);
+    h.publishLine();
+    h.block (512, { { 0, noteOn (38) } });
+
+    // An order edit: sounding voices go on from where they were.
+    auto edited = harness::makeSample (harness::makeLine (2, lineFrames), 48000.0, 8, { 7, 6, 5, 4, 3, 2, 1, 0 });
+    h.publish (edited, false);
+    auto out = h.block (512);
+    EXPECT_TRUE (h.voice (0).isSounding());
+    EXPECT_NEAR (h.voice (0).position, 2 * sliceLength + 1024, 1.0e-9);
+    EXPECT_TRUE (playsFrom (out, 0, 512, 2 * sliceLength + 512));
+
+    // A load: stopped at the start of the next block, no release.
+    h.publish (edited, true);
+    out = h.block (512);
+    EXPECT_EQ (h.countActive(), 0);
+    EXPECT_LT (harness::peak (out, 0, 64), 1.0e-5f); // only the output filter's ringing before
+
+    // The new order applies to new notes.
+    h.block (512, { { 0, noteOn (36) } });
+    EXPECT_EQ (h.voice (0).slice, 7);
+}
+
+TEST (Block, WithoutASampleNotesStartNothingButTailsPlayOn)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::delayTime, 0.0f); // 6000 samples
+    h.setParameter (ids::delayMix, 1.0f);
+    h.publishLine();
+    h.render (1024, { { 0, noteOn (38) } });
+    EXPECT_TRUE (h.processor.isSliceActive (2));
+
+    h.processor.publishSampleData ({}, true);
+    const auto out = h.render (8192, { { 100, noteOn (36) }, { 4000, noteOn (39) } });
+
+    EXPECT_EQ (h.countActive(), 0);
+    EXPECT_LT (harness::peak (out, 0, 64, 6000 - 1024), 1.0e-5f);
+    EXPECT_GT (harness::peak (out, 0, 6000 - 1024 + 50, 6000), 0.2f); // the echo of what played
+    EXPECT_TRUE (h.processor.isSliceActive (2)); // what the last block with a sample showed
+}
+
+//==============================================================================
+struct PositionCase
+{
+    int position;
+    int onset; // where the note takes effect; the block length means the next block
+};
+
+class BlockEventPosition : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P (BlockEventPosition, NoteTakesEffectAtItsClampedPosition)
+{
+    const auto& c = GetParam();
+    constexpr int n = 256;
+    ProcessorHarness h;
+    h.publishLine();
+
+    const auto out = h.block (n, { { c.position, noteOn (38) } });
+    ASSERT_EQ (h.soundingVoiceOf (38), 0);
+
+    EXPECT_EQ (harness::peak (out, 0, 0, c.onset), 0.0f);
+    if (c.onset < n)
+    {
+        EXPECT_GT (harness::peak (out, 0, c.onset, n), 0.0f);
+    }
+
+    EXPECT_TRUE (playsFrom (out, c.onset, n, 2 * sliceLength));
+
+    if (c.onset == n)
+    {
+        EXPECT_EQ (h.voice (0).position, 2.0 * sliceLength);
+        EXPECT_TRUE (playsFrom (h.block (n), 0, n, 2 * sliceLength));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockEventPosition, ::testing::Values (
+    PositionCase { -100, 0 }, PositionCase { 0, 0 }, PositionCase { 100, 100 },
+    PositionCase { 255, 255 }, PositionCase { 256, 256 }, PositionCase { 5000, 256 }),
+    [] (const auto& testInfo)
+    {
+        const auto p = testInfo.param.position;
+        return (p < 0 ? "Minus" + std::to_string (-p) : "At" + std::to_string (p));
+    });
+
+TEST (Block, PadPressArrivesInTheNextBlockOnChannelOne)
+{
+    ProcessorHarness h;
+    h.publishLine();
+    h.processor.keyboardState.noteOn (1, 38, 0.85f);
+
+    const auto out = h.block (256);
+    const auto v = h.soundingVoiceOf (38);
+    ASSERT_EQ (v, 0);
+    EXPECT_FLOAT_EQ (h.voice (v).velocity, 108.0f / 127.0f);
+    EXPECT_TRUE (playsFrom (out, 0, 256, 2 * sliceLength, 108.0f / 127.0f));
+
+    h.processor.keyboardState.noteOff (1, 38, 0.0f);
+    h.block (256);
+    EXPECT_TRUE (h.voice (v).releasing);
+}
+
+TEST (Block, ActivityAndPlayheadFollowTheNewestSoundingVoice)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::release, 2000.0f);
+    h.publishLine ({ 5, 1, 2, 3, 4, 0, 6, 7 });
+
+    EXPECT_EQ (h.processor.playhead.load(), -1.0f);
+    h.block (256, { { 0, noteOn (36) } });
+    h.block (256, { { 0, noteOn (37) } });
+
+    for (int s = -1; s <= 64; ++s)
+        EXPECT_EQ (h.processor.isSliceActive (s), s == 5 || s == 1) << s;
+
+    const auto newest = h.soundingVoiceOf (37);
+    EXPECT_FLOAT_EQ (h.processor.playhead.load(), (float) (h.voice (newest).position / lineFrames));
+
+    // Releasing voices no longer count.
+    h.block (256, { { 0, noteOff (37) } });
+    EXPECT_FALSE (h.processor.isSliceActive (1));
+    EXPECT_TRUE (h.processor.isSliceActive (5));
+    EXPECT_FLOAT_EQ (h.processor.playhead.load(), (float) (h.voice (0).position / lineFrames));
+
+    h.block (256, { { 0, controller (123) } });
+    EXPECT_FALSE (h.processor.isSliceActive (5));
+    EXPECT_EQ (h.processor.playhead.load(), -1.0f);
+}
+
+//==============================================================================
+struct RobustCase
+{
+    double sampleRate;
+    double bpm;
+    bool effects;
+    int channels;
+};
+
+class BlockRobust : public ::testing::TestWithParam<RobustCase> {};
+
+TEST_P (BlockRobust, OddBlocksTemposAndEventTimesGiveFiniteOutput)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (c.sampleRate, 256, c.channels);
+    h.playHead.bpm = c.bpm;
+    h.playHead.playing = true;
+    h.playHead.ppq = 3.7;
+    h.setParameter (ids::sync, 1.0f);
+    h.setParameter (ids::glide, 30.0f);
+
+    if (c.effects)
+    {
+        for (const auto& id : ids::fxSwitches)
+            h.setParameter (id, 1.0f);
+
+        h.setParameter (ids::drive, 0.8f);
+        h.setParameter (ids::width, 2.0f);
+        h.setParameter (ids::lfoDepth, 1.0f);
+        h.setParameter (ids::lfoRate, 20.0f);
+        h.setParameter (ids::resonance, 8.0f);
+        h.setParameter (ids::bits, 4.0f);
+        h.setParameter (ids::downsample, 7.5f);
+        h.setParameter (ids::delayMix, 1.0f);
+        h.setParameter (ids::delayFeedback, 0.95f);
+        h.setParameter (ids::delayTime, 5.0f);
+        h.setParameter (ids::gain, 12.0f);
+        h.setParameter (ids::tapeTime, 50.0f);
+    }
+
+    h.publish (harness::makeSample (harness::makeLine (2, 44100), 44100.0, 16, {}, 97.0));
+
+    float loudest = 0.0f;
+    const auto check = [&] (const juce::AudioBuffer<float>& out, const char* step)
+    {
+        EXPECT_TRUE (harness::allFinite (out)) << step;
+
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            loudest = juce::jmax (loudest, harness::peak (out, ch));
+    };
+
+    check (h.block (0, { { 0, noteOn (36) }, { 5, noteOn (24) } }), "empty block with notes");
+    check (h.block (256, { { -10, noteOn (37) }, { 500, noteOn (38) }, { 3, noteOff (24) } }), "events outside");
+    check (h.block (1000, { { 100, noteOn (39) }, { 999, noteOn (40) }, { 0, noteOn (25) } }), "longer than prepared");
+    check (h.block (1, { { 0, noteOn (41) } }), "one sample");
+    check (h.block (0, { { 0, noteOff (36) }, { 0, controller (123) } }), "empty block, release all");
+    check (h.render ((int) (c.sampleRate * 0.05), { { 10, noteOn (42) }, { 20, noteOn (26) } }), "50 ms");
+    check (h.block (300, { { 400, controller (120) } }), "release at the end");
+    check (h.render (512), "tail");
+
+    EXPECT_GT (loudest, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockRobust, ::testing::ValuesIn ([]
+{
+    std::vector<RobustCase> cases;
+
+    for (const auto rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0 })
+    {
+        for (const auto bpm : { 0.0, -120.0, 1.0, 999.0 })
+            for (const auto effects : { false, true })
+                cases.push_back ({ rate, bpm, effects, 2 });
+
+        cases.push_back ({ rate, 120.0, true, 1 });
+    }
+
+    return cases;
+}()),
+    [] (const auto& testInfo)
+    {
+        const auto& p = testInfo.param;
+        return std::to_string ((int) p.sampleRate) + "Hz" + (p.bpm < 0 ? "Minus" : "") + std::to_string ((int) std::abs (p.bpm))
+             + "Bpm" + (p.effects ? "Effects" : "Plain") + (p.channels == 1 ? "Mono" : "Stereo");
+    });
+
+//==============================================================================
+TEST (Block, VinylWobbleFadesOutOverATenthOfASecond)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::loop, 1.0f);
+    h.setParameter (ids::vinyl, 1.0f);
+    h.setParameter (ids::vinylAmount, 1.0f);
+    h.publishLine();
+    h.render (9728, { { 0, noteOn (38) } });
+
+    // Wow and flutter move the read speed by up to 0.75 %.
+    const auto wobbling = travelled (h, 512);
+    EXPECT_GT (std::abs (wobbling - 512.0), 0.05);
+    EXPECT_LT (std::abs (wobbling - 512.0), 512 * 0.0075);
+
+    // Switched off, the depth glides to 0 over 4800 samples instead of stopping.
+    h.setParameter (ids::vinyl, 0.0f);
+    EXPECT_GT (std::abs (travelled (h, 512) - 512.0), 0.02);
+    h.render (4800 - 512);
+    EXPECT_NEAR (travelled (h, 512), 512.0, 1.0e-6);
+}
+
+TEST (Block, PrepareToPlayLetsGoOfHeldSwitchesAndTheTape)
+{
+    ProcessorHarness h;
+    h.setParameter (ids::loop, 1.0f);
+    h.publishLine();
+    h.render (4096, { { 0, noteOn (38) }, { 0, noteOn (24) }, { 0, noteOn (25) } });
+    ASSERT_TRUE (h.processor.isFxSwitchOn (0));
+    ASSERT_TRUE (h.processor.isFxSwitchOn (1));
+    ASSERT_LT (travelled (h, 512), 256.0);
+
+    h.prepare();
+    EXPECT_FALSE (h.processor.isFxSwitchOn (0));
+    EXPECT_FALSE (h.processor.isFxSwitchOn (1));
+    EXPECT_EQ (h.countActive(), 0);
+
+    // Full speed at once: no ramp back from the stopped tape or from half time.
+    h.block (256, { { 0, noteOn (38) } });
+    EXPECT_NEAR (travelled (h, 512), 512.0, 1.0e-6);
+}

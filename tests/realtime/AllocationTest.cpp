@@ -1,0 +1,301 @@
+// The real-time proof: once a block of the largest size has run, processBlock
+// neither allocates nor frees, with 16 voices sounding and every effect on.
+//
+// Its own executable, because it replaces the global operator new and delete
+// with counting versions. Only the thread that runs the blocks is counted
+// while measuring; the framework's own threads may do as they please.
+
+#include "engine/OndelProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<long> allocations { 0 };
+std::atomic<long> deallocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingThisThread)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    std::abort(); // no exceptions here: running out of memory ends the test
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    if (countingThisThread)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+
+    const auto align = static_cast<std::size_t> (alignment);
+    const auto rounded = (size + align - 1) / align * align;
+
+    if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+        return p;
+
+    std::abort();
+}
+
+void release (void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+
+    if (countingThisThread)
+        deallocations.fetch_add (1, std::memory_order_relaxed);
+
+    std::free (p);
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
+
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+
+namespace
+{
+namespace ids = ondel::ids;
+
+constexpr double sampleRate = 48000.0;
+constexpr int largestBlock = 512;
+int failures = 0;
+
+void check (bool condition, const char* what)
+{
+    if (! condition)
+    {
+        std::printf ("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (128.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+void setParameter (OndelProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+ondel::SampleDataPtr makeSample()
+{
+    constexpr int frames = 96000;
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (2, frames);
+    juce::Random random (7);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            audio->setSample (c, i, 0.6f * std::sin ((float) i * 0.03f * (float) (c + 1)) + 0.1f * (random.nextFloat() - 0.5f));
+
+    auto data = std::make_shared<ondel::SampleData>();
+    data->buffer = audio;
+    data->sampleRate = 44100.0;
+    data->bpm = 100.0;
+
+    for (int i = 0; i < 32; ++i)
+        data->sliceStarts.push_back (i * frames / 32);
+
+    data->order = ondel::makeIdentityOrder (32);
+    return data;
+}
+
+/** The MIDI of one measured block, built (and its storage reserved) beforehand. */
+juce::MidiBuffer makeMidi (int block, int numSamples, bool last)
+{
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096); // room for the pad notes the keyboard merge adds
+
+    const auto at = [numSamples] (int position) { return juce::jmin (position, juce::jmax (numSamples - 1, 0)); };
+
+    // New notes steal voices, note-offs release some, switches come and go.
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (block * 5) % 32, (juce::uint8) 100), at (3));
+    midi.addEvent (juce::MidiMessage::noteOn (2, 36 + (block * 11 + 3) % 32, (juce::uint8) 90), at (numSamples / 2));
+    midi.addEvent (juce::MidiMessage::noteOff (1, 36 + (block * 7) % 32), at (numSamples / 3));
+    midi.addEvent (juce::MidiMessage::noteOn (1, 24 + block % 7, (juce::uint8) 100), at (1));
+    midi.addEvent (juce::MidiMessage::noteOff (1, 24 + (block + 3) % 7), at (2));
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), at (5));
+
+    if (last)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), at (numSamples - 1));
+
+    if (block % 9 == 0)
+        midi.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 0), at (numSamples + 40)); // outside the block
+
+    return midi;
+}
+
+/** Voices that add to the output: sounding or in their release. */
+int countPlaying (const OndelProcessor& processor)
+{
+    int n = 0;
+
+    for (int i = 0; i < OndelProcessor::numVoices; ++i)
+        if (processor.getVoice (i).active)
+            ++n;
+
+    return n;
+}
+
+bool finite (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+void run()
+{
+    // The counter itself must work, or the proof proves nothing.
+    {
+        static int* volatile sink = nullptr;
+        countingThisThread = true;
+        sink = new int (1);
+        delete sink;
+        countingThisThread = false;
+        check (allocations.load() == 1 && deallocations.load() == 1, "the counting allocator counts");
+        allocations = 0;
+        deallocations = 0;
+    }
+
+    OndelProcessor processor;
+    PlayingHead head;
+    processor.setPlayHead (&head);
+    processor.setRateAndBufferSizeDetails (sampleRate, largestBlock);
+
+    setParameter (processor, ids::loop, 1.0f);      // voices sound until released
+    setParameter (processor, ids::release, 300.0f);
+    setParameter (processor, ids::glide, 40.0f);
+    setParameter (processor, ids::sync, 1.0f);
+
+    for (const auto& id : ids::fxSwitches)
+        setParameter (processor, id, 1.0f);
+
+    setParameter (processor, ids::tapeTime, 3000.0f); // the voices keep moving for a while
+    setParameter (processor, ids::drive, 0.7f);
+    setParameter (processor, ids::width, 1.6f);
+    setParameter (processor, ids::lfoDepth, 0.8f);
+    setParameter (processor, ids::lfoRate, 7.0f);
+    setParameter (processor, ids::bits, 8.0f);
+    setParameter (processor, ids::downsample, 3.5f);
+    setParameter (processor, ids::delayMix, 0.6f);
+    setParameter (processor, ids::delayFeedback, 0.7f);
+
+    // Per-note and per-block variation on.
+    for (const auto& id : { ids::pitch, ids::cutoff, ids::attack, ids::drive, ids::bits })
+        processor.vary.amounts[processor.vary.indexOfParameter (id)] = 0.3f;
+
+    processor.vary.updateActiveCount();
+
+    processor.prepareToPlay (sampleRate, largestBlock);
+    processor.publishSampleData (makeSample(), true);
+
+    juce::AudioBuffer<float> buffer (2, largestBlock);
+
+    // The first block, of the largest size: 16 voices start.
+    {
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < OndelProcessor::numVoices; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 110), i);
+
+        processor.processBlock (buffer, midi);
+        check (countPlaying (processor) == OndelProcessor::numVoices, "16 voices sound after the first block");
+    }
+
+    // The measured blocks: every size up to the largest, including empty ones.
+    const int sizes[] = { 512, 256, 1, 0, 333, 64, 512, 17, 128, 500 };
+    constexpr int numBlocks = 90;
+    std::vector<juce::MidiBuffer> midiPerBlock;
+    midiPerBlock.reserve (numBlocks);
+
+    for (int b = 0; b < numBlocks; ++b)
+        midiPerBlock.push_back (makeMidi (b, sizes[b % 10], b == numBlocks - 1));
+
+    // A pad press, queued on the message side before the blocks run.
+    processor.keyboardState.noteOn (1, 50, 0.85f);
+
+    int fewestPlaying = OndelProcessor::numVoices;
+    bool allFinite = true;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto n = sizes[b % 10];
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        head.ppq += 0.1;
+
+        countingThisThread = true;
+        processor.processBlock (view, midiPerBlock[(size_t) b]);
+        countingThisThread = false;
+
+        allFinite = allFinite && finite (view, n);
+
+        if (b != numBlocks - 1)
+            fewestPlaying = juce::jmin (fewestPlaying, countPlaying (processor));
+    }
+
+    std::printf ("measured %d blocks (at least %d voices playing): %ld allocations, %ld deallocations\n", numBlocks,
+                 fewestPlaying, allocations.load(), deallocations.load());
+
+    check (allocations.load() == 0, "no allocation in the measured blocks");
+    check (deallocations.load() == 0, "no deallocation in the measured blocks");
+    check (allFinite, "finite output");
+    // Retriggers free a voice now and then (6 ms release); new notes refill it.
+    check (fewestPlaying >= 12, "voices kept playing through the measured blocks");
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    run();
+
+    if (failures == 0)
+        std::printf ("realtime: passed\n");
+
+    return failures == 0 ? 0 : 1;
+}
