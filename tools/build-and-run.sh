@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in, installs the bundle where Linux VST3 hosts look, and plays
-# it through the console host.
+# it through the console host: a synthetic drum loop, sliced and replayed in a
+# new order with a few performance switches, written to demo.wav.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,3 +18,4 @@ cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Quellmark Gondrel.vst3"
 
 "$build/bin/OndelHost" info "$HOME/.vst3/Quellmark Gondrel.vst3"
+"$build/bin/OndelHost" demo "$HOME/.vst3/Quellmark Gondrel.vst3" --out "$root/demo.wav"
