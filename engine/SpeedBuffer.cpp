@@ -14,7 +14,7 @@ bool OndelProcessor::isFxSwitchOn (int index) const
     if (index < 0 || index >= ondel::ids::numFxSwitches)
         return false;
 
-    return forcedFx[(size_t) index] || getVariedValue (ondel::ids::fxSwitches[index]) > 0.5f;
+    return forcedFx[(size_t) index] || getVariedValue (ondel::ids::fxSwitches.getReference (index)) > 0.5f;
 }
 
 void OndelProcessor::fillSpeedBuffer (int numSamples)
@@ -37,6 +37,9 @@ void OndelProcessor::fillSpeedBuffer (int numSamples)
     const auto tapeSeconds = juce::jmax (getVariedValue (ondel::ids::tapeTime) * 0.001f, shortestTapeStopSeconds);
     const auto step = 1.0 / ((double) tapeSeconds * rate);
 
+    // With the wobble at rest at zero depth the two sines cannot change the result.
+    const bool wobbleAtRest = ! vinylDepth.isSmoothing() && vinylDepth.getTargetValue() == 0.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
         tapeSpeed = stop ? juce::jmax (tapeSpeed - step, 0.0) : juce::jmin (tapeSpeed + 2.0 * step, 1.0);
@@ -46,10 +49,15 @@ void OndelProcessor::fillSpeedBuffer (int numSamples)
         flutterPhase += flutterHz / rate;
         flutterPhase -= std::floor (flutterPhase);
 
-        const auto depth = (double) vinylDepth.getNextValue();
-        const auto wobble = 1.0 + (std::sin (juce::MathConstants<double>::twoPi * flutterPhase) * flutterDepth
-                                   + std::sin (juce::MathConstants<double>::twoPi * wowPhase) * wowDepth)
-                                      * depth;
+        auto wobble = 1.0;
+
+        if (! wobbleAtRest)
+        {
+            const auto depth = (double) vinylDepth.getNextValue();
+            wobble += (std::sin (juce::MathConstants<double>::twoPi * flutterPhase) * flutterDepth
+                       + std::sin (juce::MathConstants<double>::twoPi * wowPhase) * wowDepth)
+                      * depth;
+        }
         const auto factor = (double) speedFactor.getNextValue();
 
         speedBuffer[(size_t) i] = (float) (factor * tapeSpeed * wobble);

@@ -59,4 +59,32 @@ inline float cubicInterpolate (const float* data, int length, double position) n
     const auto c = (p2 - p0) * 0.5f;
     return ((a * t + b) * t + c) * t + p1;
 }
+
+/** cubicInterpolate of two channels at one position, sharing the index work;
+    the same result as two calls. */
+inline void cubicInterpolatePair (const float* left, const float* right, int length, double position,
+                                  float& outLeft, float& outRight) noexcept
+{
+    position = juce::jlimit (-2.0, (double) length + 1.0, position);
+    const auto i = (int) std::floor (position);
+    const auto t = (float) (position - i);
+
+    const auto read = [t] (float p0, float p1, float p2, float p3) {
+        const auto a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+        const auto b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const auto c = (p2 - p0) * 0.5f;
+        return ((a * t + b) * t + c) * t + p1;
+    };
+
+    if (i >= 1 && i + 2 < length)
+    {
+        outLeft = read (left[i - 1], left[i], left[i + 1], left[i + 2]);
+        outRight = read (right[i - 1], right[i], right[i + 1], right[i + 2]);
+        return;
+    }
+
+    const auto at = [length] (const float* data, int index) { return data[juce::jlimit (0, length - 1, index)]; };
+    outLeft = read (at (left, i - 1), at (left, i), at (left, i + 1), at (left, i + 2));
+    outRight = read (at (right, i - 1), at (right, i), at (right, i + 1), at (right, i + 2));
+}
 } // namespace ondel

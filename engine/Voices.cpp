@@ -226,45 +226,57 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
     const auto* left = audio.getReadPointer (0);
     const auto* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
     const bool stereoOut = out.getNumChannels() >= 2;
-    auto* outLeft = out.getWritePointer (0);
-    auto* outRight = stereoOut ? out.getWritePointer (1) : nullptr;
+    float* __restrict outLeft = out.getWritePointer (0) + startSample;
+    float* __restrict outRight = stereoOut ? out.getWritePointer (1) + startSample : nullptr;
+    const float* __restrict speeds = speedBuffer.data() + startSample;
+    const float* __restrict gains = gainBuffer.data() + startSample;
 
     for (auto& v : voices)
     {
         if (! v.active)
             continue;
 
+        // The voice's state lives in locals while it renders: the output
+        // pointers could otherwise alias it and force a reload every sample.
+        auto position = v.position;
+        auto increment = v.increment;
+        auto current = v.currentSemitones;
+        const auto target = v.targetSemitones;
+        const auto glide = (float) v.glideCoefficient;
+        const auto ratio = v.syncRatio * v.baseRatio;
+        const auto first = (double) v.start;
+        const auto last = (double) (v.end - 1);
+        const auto sliceLength = (double) (v.end - v.start);
+        const bool reverse = v.reverse, loop = v.loop;
+        const auto velocity = v.velocity;
+
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto s = startSample + i;
-
-            if (v.currentSemitones != v.targetSemitones)
+            if (current != target)
             {
-                v.currentSemitones += (v.targetSemitones - v.currentSemitones) * (float) v.glideCoefficient;
+                current += (target - current) * glide;
 
-                if (std::abs (v.targetSemitones - v.currentSemitones) < 0.0001f)
-                    v.currentSemitones = v.targetSemitones;
+                if (std::abs (target - current) < 0.0001f)
+                    current = target;
 
-                v.updatePitchRatio();
+                increment = std::exp2 ((double) current / 12.0) * ratio;
             }
 
-            auto distance = v.reverse ? v.position - v.start : (double) (v.end - 1) - v.position;
+            auto distance = reverse ? position - first : last - position;
 
             if (distance < 0.0)
             {
-                if (! v.loop)
+                if (! loop)
                 {
                     v.active = false;
                     break;
                 }
 
-                const auto sliceLength = (double) (v.end - v.start);
-                v.position += v.reverse ? sliceLength : -sliceLength;
-                distance = v.reverse ? v.position - v.start : (double) (v.end - 1) - v.position;
+                position += reverse ? sliceLength : -sliceLength;
+                distance = reverse ? position - first : last - position;
             }
 
-            const auto fade = v.loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);
-
+            const auto fade = loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);
             const auto env = v.envelope.getNextSample();
 
             if (! v.envelope.isActive())
@@ -273,21 +285,27 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
                 break;
             }
 
-            const auto g = env * fade * v.velocity * gainBuffer[(size_t) s];
-            const auto l = ondel::cubicInterpolate (left, len, v.position) * g;
-            const auto r = ondel::cubicInterpolate (right, len, v.position) * g;
+            const auto g = env * fade * velocity * gains[i];
+            float l, r;
+            ondel::cubicInterpolatePair (left, right, len, position, l, r);
+            l *= g;
+            r *= g;
 
             if (stereoOut)
             {
-                outLeft[s] += l;
-                outRight[s] += r;
+                outLeft[i] += l;
+                outRight[i] += r;
             }
             else
             {
-                outLeft[s] += (l + r) * 0.5f;
+                outLeft[i] += (l + r) * 0.5f;
             }
 
-            v.position += (double) speedBuffer[(size_t) s] * (v.reverse ? -v.increment : v.increment);
+            position += (double) speeds[i] * (reverse ? -increment : increment);
         }
+
+        v.position = position;
+        v.increment = increment;
+        v.currentSemitones = current;
     }
 }

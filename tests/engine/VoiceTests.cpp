@@ -583,3 +583,22 @@ TEST (Voice, PerNotePitchVariationStaysWithItsVoice)
     EXPECT_FLOAT_EQ (h.voice (2).targetSemitones, 5.0f);
     EXPECT_FLOAT_EQ (first.targetSemitones, 5.0f + ownOffset);
 }
+
+TEST (VoiceInterpolation, PairedReadEqualsTwoSingleReads)
+{
+    juce::Random random (7);
+    std::vector<float> left (64), right (64);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = random.nextFloat() * 2.0f - 1.0f;
+        right[i] = random.nextFloat() * 2.0f - 1.0f;
+    }
+
+    for (const auto position : { -5.0, -1.0, 0.0, 0.25, 1.0, 1.5, 31.7, 61.2, 62.0, 62.9, 63.0, 63.5, 70.0 })
+    {
+        float l = 0.0f, r = 0.0f;
+        ondel::cubicInterpolatePair (left.data(), right.data(), 64, position, l, r);
+        EXPECT_EQ (l, ondel::cubicInterpolate (left.data(), 64, position)) << position;
+        EXPECT_EQ (r, ondel::cubicInterpolate (right.data(), 64, position)) << position;
+    }
+}
