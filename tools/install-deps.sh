@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source libgtest-dev libbenchmark-dev
     xvfb xauth lame
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -160,3 +160,21 @@ TEST (Loader, TransientModeSlicesAtTheOnsets)
     for (int i = 1; i < 8; ++i)
         EXPECT_NEAR (starts[(size_t) i], i * 11025, 512) << i;
 }
+
+TEST (Loader, NonFiniteSamplesInAFloatFileLoadAsSilence)
+{
+    auto audio = fixtures::makeSine (1, 4410, 44100.0, 440.0);
+    audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (0, 200, std::numeric_limits<float>::infinity());
+    audio.setSample (0, 300, -std::numeric_limits<float>::infinity());
+
+    const auto file = fixtures::makeTempFile ("float.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, audio, 44100.0, 32));
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& loaded = *processor.sampleData->buffer;
+    for (const int index : { 100, 200, 300 })
+        EXPECT_EQ (loaded.getSample (0, index), 0.0f) << index;
+    EXPECT_NEAR (loaded.getSample (0, 50), audio.getSample (0, 50), 1.0e-6f);
+}

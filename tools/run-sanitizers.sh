@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Sanitizer runs, each in a build directory of its own:
+#   tsan: the engine's test suites under ThreadSanitizer (build-tsan);
+#   fuzz: the saved-state and sample-loader fuzzers, under AddressSanitizer and
+#         UndefinedBehaviorSanitizer, for a bounded time each (build-fuzz).
+# Any sanitizer report, test failure or fuzzer crash fails the script.
+#
+#   bash tools/run-sanitizers.sh [tsan] [fuzz]    # both when none is named
+#
+# ONDEL_FUZZ_SECONDS: time of each fuzzer (default 60; 0 replays the corpus only).
+# To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+jobs=2
+fuzz_seconds="${ONDEL_FUZZ_SECONDS:-60}"
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(tsan fuzz)
+
+bash tools/install-deps.sh
+
+# Both builds use clang: the fuzzers need it, and it builds the TSan tests faster.
+export CC=clang-14 CXX=clang++-14
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+symbolize=""
+[ -x "$symbolizer" ] && symbolize=":external_symbolizer_path=$symbolizer"
+
+started=$(date +%s)
+step_started=$started
+
+elapsed() {
+    local now
+    now=$(date +%s)
+    echo "== $1: $((now - step_started)) s"
+    step_started=$now
+}
+
+configure() {
+    local build=$1
+    shift
+    cmake -S "$root" -B "$build" -G Ninja -DONDEL_BUILD_PLUGIN=OFF -DONDEL_BUILD_BENCHMARKS=OFF "$@" > /dev/null
+}
+
+# Every suite defined in the engine's tests and in the test fixtures; the
+# parameterised ones carry a prefix ("Files/LoaderFormats").
+engine_filter() {
+    local suites filter=""
+    suites=$(grep -ohE '^ *TEST(_F|_P)? *\( *[A-Za-z0-9_]+' tests/engine/*.cpp tests/support/*.cpp \
+             | sed -E 's/.*\( *//' | sort -u)
+    for s in $suites; do
+        filter="$filter:$s.*:*/$s.*"
+    done
+    echo "${filter#:}"
+}
+
+run_tsan() {
+    local build="$root/build-tsan"
+    echo "== ThreadSanitizer build in $build"
+    configure "$build" -DCMAKE_BUILD_TYPE=Debug -DONDEL_SANITIZER=thread
+    cmake --build "$build" --target OndelTests -j "$jobs"
+    elapsed "tsan build"
+
+    local options="halt_on_error=1:second_deadlock_stack=1$symbolize"
+    [ -f tests/tsan.supp ] && options="$options:suppressions=$root/tests/tsan.supp"
+
+    local launcher=()
+    command -v xvfb-run > /dev/null && launcher=(xvfb-run -a)
+
+    # The concurrency suites first, so that a race there shows up early.
+    local filter
+    filter=$(engine_filter)
+    TSAN_OPTIONS="$options" "${launcher[@]}" "$build/bin/OndelTests" --gtest_brief=1 \
+        --gtest_filter='HandOver.*:Reslicing.*'
+    TSAN_OPTIONS="$options" "${launcher[@]}" "$build/bin/OndelTests" --gtest_brief=1 \
+        --gtest_filter="$filter:-HandOver.*:Reslicing.*"
+    elapsed "tsan tests"
+}
+
+# Fuzzes one target on a copy of its committed corpus, so the repository's
+# corpus never grows; leaves its log and any crash in the build directory.
+start_fuzzer() {
+    local name=$1 binary=$2 work=$3
+    rm -rf "$work"
+    mkdir -p "$work/corpus" "$work/crashes"
+    cp tests/fuzz/corpus/"$name"/* "$work/corpus/"
+
+    local limits=(-runs=0)
+    [ "$fuzz_seconds" -gt 0 ] && limits=(-max_total_time="$fuzz_seconds")
+
+    # The fuzzers set their own UndefinedBehaviorSanitizer options (halt on the
+    # first report, tests/fuzz/ubsan.supp).
+    ASAN_OPTIONS="detect_leaks=1$symbolize" \
+        "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=4096 -malloc_limit_mb=4096 -timeout=60 \
+        -artifact_prefix="$work/crashes/" -print_final_stats=1 > "$work/log" 2>&1
+}
+
+run_fuzz() {
+    local build="$root/build-fuzz"
+    echo "== Fuzz build in $build"
+    configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDEL_FUZZ=ON
+    cmake --build "$build" --target OndelStateFuzzer OndelLoaderFuzzer OndelFuzzSeeds -j "$jobs"
+    elapsed "fuzz build"
+
+    # One core each.
+    local pids=() names=(state loader) binaries=("$build/bin/OndelStateFuzzer" "$build/bin/OndelLoaderFuzzer")
+    for i in 0 1; do
+        start_fuzzer "${names[$i]}" "${binaries[$i]}" "$build/fuzz/${names[$i]}" &
+        pids+=($!)
+    done
+
+    local failed=0
+    for i in 0 1; do
+        local work="$build/fuzz/${names[$i]}"
+        if wait "${pids[$i]}"; then
+            echo "-- ${names[$i]} fuzzer: $(grep -E '^(stat::number_of_executed_units|#[0-9]+.*DONE)' "$work/log" | tr '\n' ' ')"
+        else
+            failed=1
+            echo "-- ${names[$i]} fuzzer FAILED; the end of $work/log:"
+            tail -n 60 "$work/log"
+            for crash in "$work"/crashes/*; do
+                [ -e "$crash" ] && echo "-- reproduce with: ${binaries[$i]} $crash"
+            done
+        fi
+    done
+    elapsed "fuzz runs"
+    return $failed
+}
+
+for step in "${steps[@]}"; do
+    case "$step" in
+        tsan) run_tsan ;;
+        fuzz) run_fuzz ;;
+        *) echo "unknown step: $step (tsan or fuzz)" >&2; exit 2 ;;
+    esac
+done
+
+echo "== sanitizers passed in $(( $(date +%s) - started )) s"
