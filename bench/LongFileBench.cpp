@@ -7,6 +7,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/SliceAnalysis.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,8 @@
 
 namespace
 {
+using harness::setParameter;
+
 constexpr double fileRate = 44100.0;
 constexpr int fileChannels = 2;
 constexpr int fileFrames = 600 * 44100;
@@ -173,12 +176,6 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-void setParameter (OndelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 void setTransientMode (OndelProcessor& processor)

@@ -7,8 +7,8 @@
 #include "engine/OndelProcessor.h"
 #include "engine/OutputChain.h"
 #include "engine/ParameterIds.h"
-#include "engine/SliceAnalysis.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,18 +27,14 @@ constexpr int firstNote = 36;
 // holds echoes before the timing starts.
 constexpr int warmUpBlocks = 200;
 
+using harness::setParameter;
+
 enum class Scenario
 {
     noSample,
     dry,
     allEffects
 };
-
-void setParameter (OndelProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 void setAllEffects (OndelProcessor& processor)
 {
@@ -60,12 +56,8 @@ void setAllEffects (OndelProcessor& processor)
 
 ondel::SampleData makeNoiseSample()
 {
-    ondel::SampleData data;
-    data.buffer = std::make_shared<juce::AudioBuffer<float>> (fixtures::makeNoise (2, sampleFrames, 0.5f, 7));
-    data.sampleRate = sampleRate;
+    auto data = harness::makeSample (fixtures::makeNoise (2, sampleFrames, 0.5f, 7), sampleRate, numSlices);
     data.name = "noise";
-    data.sliceStarts = ondel::makeGridSlices (sampleFrames, numSlices);
-    data.order = ondel::makeIdentityOrder (numSlices);
     return data;
 }
 
@@ -78,13 +70,7 @@ void setBlockRate (benchmark::State& state)
 
 int soundingVoices (const OndelProcessor& processor)
 {
-    int n = 0;
-
-    for (int i = 0; i < OndelProcessor::numVoices; ++i)
-        if (processor.getVoice (i).isSounding())
-            ++n;
-
-    return n;
+    return harness::countVoices (processor, [] (const ondel::Voice& v) { return v.isSounding(); });
 }
 
 void BM_ProcessBlock (benchmark::State& state, Scenario scenario)
@@ -240,32 +226,36 @@ ondel::OutputChainParams outputChainParams (bool allOn)
     return p;
 }
 
-/** Effect stage on a block of noise, refilled each time (the stage works in place). */
+/** A prepared stage on a block of noise, refilled each time (the stages work in place). */
+template <typename Stage, typename Params>
+void timeStageOnNoise (benchmark::State& state, Stage& stage, const Params& params)
+{
+    const auto noise = fixtures::makeNoise (2, blockSize, 0.3f, 5);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        buffer.makeCopyOf (noise, true);
+        stage.process (buffer, params);
+    }
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        stage.process (buffer, params);
+        benchmark::ClobberMemory();
+    }
+
+    setBlockRate (state);
+}
+
 void BM_StageMasterEffects (benchmark::State& state, bool allOn)
 {
     const juce::ScopedNoDenormals noDenormals;
     ondel::MasterEffects effects;
     effects.prepare (hostRate);
     effects.setRandomSeed (3);
-
-    const auto noise = fixtures::makeNoise (2, blockSize, 0.3f, 5);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto params = masterEffectsParams (allOn);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-    {
-        buffer.makeCopyOf (noise, true);
-        effects.process (buffer, params);
-    }
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (noise, true);
-        effects.process (buffer, params);
-        benchmark::ClobberMemory();
-    }
-
-    setBlockRate (state);
+    timeStageOnNoise (state, effects, masterEffectsParams (allOn));
 }
 
 void BM_StageOutputChain (benchmark::State& state, bool allOn)
@@ -273,25 +263,7 @@ void BM_StageOutputChain (benchmark::State& state, bool allOn)
     const juce::ScopedNoDenormals noDenormals;
     ondel::OutputChain chain;
     chain.prepare (hostRate);
-
-    const auto noise = fixtures::makeNoise (2, blockSize, 0.3f, 5);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto params = outputChainParams (allOn);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-    {
-        buffer.makeCopyOf (noise, true);
-        chain.process (buffer, params);
-    }
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (noise, true);
-        chain.process (buffer, params);
-        benchmark::ClobberMemory();
-    }
-
-    setBlockRate (state);
+    timeStageOnNoise (state, chain, outputChainParams (allOn));
 }
 } // namespace
 

@@ -26,7 +26,8 @@ set_tests_properties(unit PROPERTIES TIMEOUT 900)
 
 # The real-time proof is an executable of its own: it replaces the global
 # operator new and delete to count what the audio thread allocates.
-add_executable(OndelRealtimeTests ${CMAKE_SOURCE_DIR}/tests/realtime/AllocationTest.cpp)
+add_executable(OndelRealtimeTests ${CMAKE_SOURCE_DIR}/tests/realtime/AllocationTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/ProcessorHarness.cpp)
 set_target_properties(OndelRealtimeTests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 ondel_use_shared_code(OndelRealtimeTests)

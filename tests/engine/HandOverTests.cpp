@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/OndelProcessor.h"
-#include "engine/SliceAnalysis.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <thread>
 
 namespace
 {
-ondel::SampleDataPtr makeRecord (int numSamples, int numSlices)
-{
-    auto data = std::make_shared<ondel::SampleData>();
-    data->buffer = std::make_shared<juce::AudioBuffer<float>> (1, numSamples);
-    data->buffer->clear();
-    data->sliceStarts = ondel::makeGridSlices (numSamples, numSlices);
-    data->order = ondel::makeIdentityOrder (numSlices);
-    return data;
-}
+using harness::makeSilentRecord;
 
 void setChoice (OndelProcessor& processor, const juce::String& id, int index)
 {
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 ((float) index));
+    harness::setParameter (processor, id, (float) index);
 }
 
 /** The invariants every published record keeps. */
@@ -56,7 +47,7 @@ struct ChangeCounter : juce::ChangeListener
 
 TEST (SampleRecord, CopiesShareTheAudio)
 {
-    auto first = makeRecord (1000, 4);
+    auto first = makeSilentRecord (1000, 4);
     auto copy = std::make_shared<ondel::SampleData> (*first);
     EXPECT_EQ (copy->buffer, first->buffer);
 
@@ -76,7 +67,7 @@ TEST (HandOver, PublishingEmptiesOrFillsBothSlotsAndTellsListeners)
     ChangeCounter counter;
     processor.sampleBroadcaster.addChangeListener (&counter);
 
-    auto record = makeRecord (1000, 4);
+    auto record = makeSilentRecord (1000, 4);
     processor.publishSampleData (record, true);
     EXPECT_EQ (processor.sampleData, record);
     EXPECT_EQ (record.use_count(), 3) << "the test, the message slot and the audio slot";
@@ -116,7 +107,7 @@ TEST (HandOver, ReplacedRecordsDieOnThePublishingThreadWhileBlocksRun)
         publisher = std::this_thread::get_id();
         for (int i = 0; i < 3000; ++i)
         {
-            auto record = makeRecord (256 + i % 100, 1 + i % 4);
+            auto record = makeSilentRecord (256 + i % 100, 1 + i % 4);
             ondel::SampleDataPtr tracked (new ondel::SampleData (*record), [&] (ondel::SampleData* d) {
                 ++deleted;
                 if (std::this_thread::get_id() != publisher)
@@ -139,7 +130,7 @@ TEST (HandOver, ReplacedRecordsDieOnThePublishingThreadWhileBlocksRun)
 TEST (Reslicing, SliceCountChangesResetTheOrderOtherChangesKeepIt)
 {
     OndelProcessor processor;
-    processor.publishSampleData (makeRecord (48000, 16), true);
+    processor.publishSampleData (makeSilentRecord (48000, 16), true);
     processor.swapSlices (0, 1);
 
     setChoice (processor, "sliceCount", 3);
@@ -160,7 +151,7 @@ TEST (Reslicing, SliceCountChangesResetTheOrderOtherChangesKeepIt)
 TEST (Reslicing, ShrinkingClampsTheSelectedSliceGrowingLeavesIt)
 {
     OndelProcessor processor;
-    processor.publishSampleData (makeRecord (48000, 16), true);
+    processor.publishSampleData (makeSilentRecord (48000, 16), true);
 
     processor.selectedSlice = 12;
     setChoice (processor, "sliceCount", 1);
@@ -192,7 +183,7 @@ TEST (Reslicing, WithoutASampleNothingIsPublished)
 TEST (Reslicing, RunsOnTheMessageThreadAfterAChangeFromAnyThread)
 {
     OndelProcessor processor;
-    processor.publishSampleData (makeRecord (48000, 16), true);
+    processor.publishSampleData (makeSilentRecord (48000, 16), true);
 
     std::thread automation ([&] { setChoice (processor, "sliceCount", 0); });
     automation.join();

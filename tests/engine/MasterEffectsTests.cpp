@@ -1,4 +1,5 @@
 #include "engine/MasterEffects.h"
+#include "tests/support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 namespace
 {
 
+using fixtures::fillConstant;
+using fixtures::fillNoise;
 using ondel::MasterEffects;
 using ondel::MasterEffectsParams;
 
@@ -24,19 +27,6 @@ void fillTest (juce::AudioBuffer<float>& b, int offset = 0)
         if (b.getNumChannels() > 1)
             b.setSample (1, i, testRight (offset + i));
     }
-}
-
-void fillNoise (juce::AudioBuffer<float>& b, juce::Random& r)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (c, i, r.nextFloat() * 2.0f - 1.0f);
-}
-
-void fillConstant (juce::AudioBuffer<float>& b, float v)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        juce::FloatVectorOperations::fill (b.getWritePointer (c), v, b.getNumSamples());
 }
 
 MasterEffectsParams everythingOn()

@@ -1,4 +1,5 @@
 #include "engine/OutputChain.h"
+#include "tests/support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 namespace
 {
 
+using fixtures::fillConstant;
+using fixtures::fillNoise;
 using ondel::OutputChain;
 using ondel::OutputChainParams;
 
@@ -19,19 +22,6 @@ OutputChainParams cleanParams()
     p.wet = 0.0f;
     p.feedback = 0.0f;
     return p;
-}
-
-void fillNoise (juce::AudioBuffer<float>& b, juce::Random& r, float level = 1.0f)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (c, i, (r.nextFloat() * 2.0f - 1.0f) * level);
-}
-
-void fillConstant (juce::AudioBuffer<float>& b, float v)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        juce::FloatVectorOperations::fill (b.getWritePointer (c), v, b.getNumSamples());
 }
 
 juce::AudioBuffer<float> impulse (int channels, int length)

@@ -2,9 +2,13 @@
 
 #include "engine/OndelProcessor.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 namespace
 {
+using harness::parameterValue;
+using harness::setParameter;
+
 juce::MemoryBlock saveState (OndelProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -29,17 +33,6 @@ void restore (OndelProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-void setValue (OndelProcessor& processor, const juce::String& id, float value)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-float valueOf (OndelProcessor& processor, const juce::String& id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-
 juce::File writeLoop (const juce::String& name, int numSamples = 88200)
 {
     auto file = fixtures::makeTempFile (name);
@@ -57,11 +50,11 @@ struct SavedSession
 
     SavedSession()
     {
-        setValue (processor, "sliceCount", 0);
+        setParameter (processor, "sliceCount", 0);
         processor.loadSampleFile (file);
         processor.setSliceOrderFromText ("2,0,1,3");
         processor.selectedSlice = 2;
-        setValue (processor, "cutoff", 800.0f);
+        setParameter (processor, "cutoff", 800.0f);
         processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")] = 0.25f;
         processor.vary.updateActiveCount();
     }
@@ -114,7 +107,7 @@ TEST (SavedState, RoundTripRestoresParametersVaryOrderAndSelection)
     ASSERT_NE (other.sampleData, nullptr);
     EXPECT_EQ (other.sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
     EXPECT_EQ (other.selectedSlice.load(), 2);
-    EXPECT_NEAR (valueOf (other, "cutoff"), 800.0f, 0.01f);
+    EXPECT_NEAR (parameterValue (other, "cutoff"), 800.0f, 0.01f);
     EXPECT_FLOAT_EQ (other.vary.amounts[other.vary.indexOfParameter ("cutoff")].load(), 0.25f);
     EXPECT_EQ (other.vary.activeCount.load(), 1);
 
@@ -209,7 +202,7 @@ TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndTheParametersStay)
         restore (processor, blockOf (copy));
 
         EXPECT_EQ (processor.sampleData, nullptr);
-        EXPECT_NEAR (valueOf (processor, "cutoff"), 800.0f, 0.01f);
+        EXPECT_NEAR (parameterValue (processor, "cutoff"), 800.0f, 0.01f);
         EXPECT_FLOAT_EQ (processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")].load(), 0.25f);
 
         const auto again = xmlOf (saveState (processor));
@@ -227,7 +220,7 @@ TEST (SavedState, AMovedSampleIsClearedOnRestore)
     OndelProcessor processor;
     restore (processor, block);
     EXPECT_EQ (processor.sampleData, nullptr);
-    EXPECT_NEAR (valueOf (processor, "cutoff"), 800.0f, 0.01f);
+    EXPECT_NEAR (parameterValue (processor, "cutoff"), 800.0f, 0.01f);
     EXPECT_FALSE (xmlOf (saveState (processor))->hasAttribute ("samplePath"));
 }
 

@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/OndelProcessor.h"
-#include "engine/SliceAnalysis.h"
+#include "tests/support/ProcessorHarness.h"
 
 namespace
 {
+using harness::parameterValue;
+using harness::setParameter;
+
 ondel::SampleDataPtr makeRecord (int numSlices)
 {
-    auto data = std::make_shared<ondel::SampleData>();
-    data->buffer = std::make_shared<juce::AudioBuffer<float>> (1, 1000);
-    data->buffer->clear();
-    data->sliceStarts = ondel::makeGridSlices (1000, numSlices);
-    data->order = ondel::makeIdentityOrder (numSlices);
-    return data;
-}
-
-void setValue (OndelProcessor& processor, const juce::String& id, float value)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-float valueOf (OndelProcessor& processor, const juce::String& id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
+    return harness::makeSilentRecord (1000, numSlices);
 }
 } // namespace
 
@@ -95,29 +82,29 @@ TEST (SliceOrder, ShufflingOneSliceStillPublishes)
 TEST (SliceOrder, CleanResetsTheSoundParametersAndTheOrderOnly)
 {
     OndelProcessor processor;
-    setValue (processor, "pitch", 7.0f);
-    setValue (processor, "cutoff", 500.0f);
-    setValue (processor, "tapeStop", 1.0f);
-    setValue (processor, "keys", 1.0f);
-    setValue (processor, "sliceCount", 0.0f);
+    setParameter (processor, "pitch", 7.0f);
+    setParameter (processor, "cutoff", 500.0f);
+    setParameter (processor, "tapeStop", 1.0f);
+    setParameter (processor, "keys", 1.0f);
+    setParameter (processor, "sliceCount", 0.0f);
     processor.handleUpdateNowIfNeeded();
 
     // Without a sample the parameters still reset and nothing is published.
     processor.resetSlices();
     EXPECT_EQ (processor.sampleData, nullptr);
-    EXPECT_EQ (valueOf (processor, "pitch"), 0.0f);
+    EXPECT_EQ (parameterValue (processor, "pitch"), 0.0f);
 
-    setValue (processor, "pitch", 7.0f);
+    setParameter (processor, "pitch", 7.0f);
     processor.publishSampleData (makeRecord (4), false);
     processor.setSliceOrderFromText ("3,2,1,0");
     processor.vary.amounts[processor.vary.indexOfParameter ("pitch")] = 0.3f;
 
     processor.resetSlices();
-    EXPECT_EQ (valueOf (processor, "pitch"), 0.0f);
-    EXPECT_EQ (valueOf (processor, "cutoff"), 20000.0f);
-    EXPECT_EQ (valueOf (processor, "tapeStop"), 0.0f);
-    EXPECT_EQ (valueOf (processor, "keys"), 1.0f);
-    EXPECT_EQ (valueOf (processor, "sliceCount"), 0.0f);
+    EXPECT_EQ (parameterValue (processor, "pitch"), 0.0f);
+    EXPECT_EQ (parameterValue (processor, "cutoff"), 20000.0f);
+    EXPECT_EQ (parameterValue (processor, "tapeStop"), 0.0f);
+    EXPECT_EQ (parameterValue (processor, "keys"), 1.0f);
+    EXPECT_EQ (parameterValue (processor, "sliceCount"), 0.0f);
     EXPECT_FLOAT_EQ (processor.vary.amounts[processor.vary.indexOfParameter ("pitch")].load(), 0.3f);
     EXPECT_EQ (processor.sampleData->order, ondel::makeIdentityOrder (4));
 }

@@ -6,6 +6,7 @@
 // while measuring; the framework's own threads may do as they please.
 
 #include "engine/OndelProcessor.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <juce_events/juce_events.h>
 
@@ -84,6 +85,7 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 namespace
 {
 namespace ids = ondel::ids;
+using harness::setParameter;
 
 constexpr double sampleRate = 48000.0;
 constexpr int largestBlock = 512;
@@ -98,47 +100,17 @@ void check (bool condition, const char* what)
     }
 }
 
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (128.0);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double ppq = 0.0;
-};
-
-void setParameter (OndelProcessor& processor, const juce::String& id, float value)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
 ondel::SampleDataPtr makeSample()
 {
     constexpr int frames = 96000;
-    auto audio = std::make_shared<juce::AudioBuffer<float>> (2, frames);
+    juce::AudioBuffer<float> audio (2, frames);
     juce::Random random (7);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
-            audio->setSample (c, i, 0.6f * std::sin ((float) i * 0.03f * (float) (c + 1)) + 0.1f * (random.nextFloat() - 0.5f));
+            audio.setSample (c, i, 0.6f * std::sin ((float) i * 0.03f * (float) (c + 1)) + 0.1f * (random.nextFloat() - 0.5f));
 
-    auto data = std::make_shared<ondel::SampleData>();
-    data->buffer = audio;
-    data->sampleRate = 44100.0;
-    data->bpm = 100.0;
-
-    for (int i = 0; i < 32; ++i)
-        data->sliceStarts.push_back (i * frames / 32);
-
-    data->order = ondel::makeIdentityOrder (32);
-    return data;
+    return std::make_shared<ondel::SampleData> (harness::makeSample (audio, 44100.0, 32, {}, 100.0));
 }
 
 /** The MIDI of one measured block, built (and its storage reserved) beforehand. */
@@ -166,28 +138,6 @@ juce::MidiBuffer makeMidi (int block, int numSamples, bool last)
     return midi;
 }
 
-/** Voices that add to the output: sounding or in their release. */
-int countPlaying (const OndelProcessor& processor)
-{
-    int n = 0;
-
-    for (int i = 0; i < OndelProcessor::numVoices; ++i)
-        if (processor.getVoice (i).active)
-            ++n;
-
-    return n;
-}
-
-bool finite (const juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-
-    return true;
-}
-
 void run()
 {
     // The counter itself must work, or the proof proves nothing.
@@ -203,7 +153,9 @@ void run()
     }
 
     OndelProcessor processor;
-    PlayingHead head;
+    harness::TestPlayHead head;
+    head.bpm = 128.0;
+    head.playing = true;
     processor.setPlayHead (&head);
     processor.setRateAndBufferSizeDetails (sampleRate, largestBlock);
 
@@ -244,7 +196,7 @@ void run()
             midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 110), i);
 
         processor.processBlock (buffer, midi);
-        check (countPlaying (processor) == OndelProcessor::numVoices, "16 voices sound after the first block");
+        check (harness::countActive (processor) == OndelProcessor::numVoices, "16 voices sound after the first block");
     }
 
     // The measured blocks: every size up to the largest, including empty ones.
@@ -272,10 +224,10 @@ void run()
         processor.processBlock (view, midiPerBlock[(size_t) b]);
         countingThisThread = false;
 
-        allFinite = allFinite && finite (view, n);
+        allFinite = allFinite && harness::allFinite (view);
 
         if (b != numBlocks - 1)
-            fewestPlaying = juce::jmin (fewestPlaying, countPlaying (processor));
+            fewestPlaying = juce::jmin (fewestPlaying, harness::countActive (processor));
     }
 
     std::printf ("measured %d blocks (at least %d voices playing): %ld allocations, %ld deallocations\n", numBlocks,

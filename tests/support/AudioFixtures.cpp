@@ -170,12 +170,21 @@ juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float ampli
 {
     auto buffer = makeSilence (numChannels, numSamples);
     juce::Random random (seed);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-
+    fillNoise (buffer, random, amplitude);
     return buffer;
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+}
+
+void fillConstant (juce::AudioBuffer<float>& buffer, float value)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
 }
 
 juce::AudioBuffer<float> makeBurstTrain (int numChannels, int numSamples,

@@ -23,6 +23,14 @@ juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampl
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude,
                                     juce::int64 seed = 1);
 
+/** Overwrites the buffer with uniform white noise in [-amplitude, amplitude],
+    channel after channel from the generator, so that later calls with the
+    same generator go on with new noise. */
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude = 1.0f);
+
+/** Sets every sample of every channel to value. */
+void fillConstant (juce::AudioBuffer<float>& buffer, float value);
+
 /** One hit of a burst train: length samples from position on, each of
     +amplitude or -amplitude with a random sign, so every frame inside a
     burst has exactly the energy amplitude squared. */

@@ -1,5 +1,7 @@
 #include "tests/support/ProcessorHarness.h"
 
+#include "engine/SliceAnalysis.h"
+
 #include <cmath>
 #include <limits>
 
@@ -30,6 +32,35 @@ juce::MidiMessage noteOff (int note, int channel)
 juce::MidiMessage controller (int number, int channel, int value)
 {
     return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+
+//==============================================================================
+void setParameter (OndelProcessor& processor, const juce::String& id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    jassert (p != nullptr);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float parameterValue (OndelProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+int countVoices (const OndelProcessor& processor, const std::function<bool (const ondel::Voice&)>& predicate)
+{
+    int count = 0;
+
+    for (int i = 0; i < OndelProcessor::numVoices; ++i)
+        if (predicate (processor.getVoice (i)))
+            ++count;
+
+    return count;
+}
+
+int countActive (const OndelProcessor& processor)
+{
+    return countVoices (processor, [] (const ondel::Voice& v) { return v.active; });
 }
 
 //==============================================================================
@@ -69,6 +100,16 @@ ondel::SampleData makeSample (const juce::AudioBuffer<float>& audio, double samp
     return data;
 }
 
+ondel::SampleDataPtr makeSilentRecord (int numSamples, int numSlices)
+{
+    auto data = std::make_shared<ondel::SampleData>();
+    data->buffer = std::make_shared<juce::AudioBuffer<float>> (1, numSamples);
+    data->buffer->clear();
+    data->sliceStarts = ondel::makeGridSlices (numSamples, numSlices);
+    data->order = ondel::makeIdentityOrder (numSlices);
+    return data;
+}
+
 //==============================================================================
 ProcessorHarness::ProcessorHarness (double rate, int size, int channels)
     : sampleRate (rate), blockSize (size), numChannels (channels)
@@ -87,9 +128,7 @@ ProcessorHarness::ProcessorHarness (double rate, int size, int channels)
 
 void ProcessorHarness::setParameter (const juce::String& id, float value)
 {
-    auto* p = processor.parameters.getParameter (id);
-    jassert (p != nullptr);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
+    harness::setParameter (processor, id, value);
 }
 
 void ProcessorHarness::publish (const ondel::SampleData& data, bool resetVoices)
@@ -158,18 +197,12 @@ juce::AudioBuffer<float> ProcessorHarness::render (int numSamples, const std::ve
 
 int ProcessorHarness::countVoices (const std::function<bool (const ondel::Voice&)>& predicate) const
 {
-    int count = 0;
-
-    for (int i = 0; i < OndelProcessor::numVoices; ++i)
-        if (predicate (voice (i)))
-            ++count;
-
-    return count;
+    return harness::countVoices (processor, predicate);
 }
 
 int ProcessorHarness::countActive() const
 {
-    return countVoices ([] (const ondel::Voice& v) { return v.active; });
+    return harness::countActive (processor);
 }
 
 int ProcessorHarness::soundingVoiceOf (int note) const

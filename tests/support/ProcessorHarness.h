@@ -34,6 +34,20 @@ juce::MidiMessage noteOff (int note, int channel = 1);
 juce::MidiMessage controller (int number, int channel = 1, int value = 0);
 
 //==============================================================================
+// A bare processor, for tests and benchmarks that drive one themselves
+
+/** Sets a parameter in its own units (a choice by its index), notifying the host. */
+void setParameter (OndelProcessor& processor, const juce::String& id, float value);
+
+/** A parameter's value in its own units. */
+float parameterValue (OndelProcessor& processor, const juce::String& id);
+
+int countVoices (const OndelProcessor& processor, const std::function<bool (const ondel::Voice&)>& predicate);
+
+/** Voices that add to the output: sounding or in their release. */
+int countActive (const OndelProcessor& processor);
+
+//==============================================================================
 // Samples whose output can be worked out by hand
 
 /** A slowly rising line, lineAt (k) in channel 0 and half of it in channel 1,
@@ -48,6 +62,10 @@ float lineAt (double frame, int numFrames);
     (identity when empty). */
 ondel::SampleData makeSample (const juce::AudioBuffer<float>& audio, double sampleRate, int numSlices,
                               std::vector<int> order = {}, double bpm = 120.0);
+
+/** A record of numSamples frames of mono silence at the default rate, cut
+    into numSlices grid slices (at least one) in their own order. */
+ondel::SampleDataPtr makeSilentRecord (int numSamples, int numSlices);
 
 //==============================================================================
 class ProcessorHarness

@@ -239,13 +239,8 @@ int runCheck (const juce::StringArray& words)
         return reportUsageError ("check needs a bundle and an expected-info file: OndelHost check <bundle.vst3> <expected.txt>");
 
     PluginHost host;
-    auto result = host.open (arguments.getPositional (0));
-
-    if (result.failed())
-        return reportFailure (result.getErrorMessage());
-
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    result = host.createInstance (44100.0, 512, instance);
+    auto result = host.openAndCreateInstance (arguments.getPositional (0), 44100.0, 512, instance);
 
     if (result.failed())
         return reportFailure (result.getErrorMessage());

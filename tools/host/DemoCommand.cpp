@@ -64,20 +64,11 @@ int runDemo (const juce::StringArray& words)
         return reportFailure (result.getErrorMessage());
 
     RenderResult rendered;
-    juce::StringArray log;
-    result = renderWithSample (*instance, job, rendered, log);
-    printLines (log);
+    result = renderToFile (*instance, job, out, rendered);
 
     if (result.failed())
         return reportFailure (result.getErrorMessage());
 
-    printLines (describeRender (job, rendered));
-    result = writeAudioFile (out, rendered.audio, job.options.sampleRate);
-
-    if (result.failed())
-        return reportFailure (result.getErrorMessage());
-
-    printLine ("written: " + out.getFullPathName() + " (" + describeAudioFile (out, rendered) + ")");
     return exitSuccess;
 }
 

@@ -18,13 +18,8 @@ int runInfo (const juce::StringArray& words)
         return reportUsageError ("info needs exactly one bundle: OndelHost info <bundle.vst3>");
 
     PluginHost host;
-    auto result = host.open (arguments.getPositional (0));
-
-    if (result.failed())
-        return reportFailure (result.getErrorMessage());
-
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    result = host.createInstance (44100.0, 512, instance);
+    auto result = host.openAndCreateInstance (arguments.getPositional (0), 44100.0, 512, instance);
 
     if (result.failed())
         return reportFailure (result.getErrorMessage());

@@ -68,4 +68,15 @@ juce::Result PluginHost::createInstance (double sampleRate, int blockSize,
     return juce::Result::ok();
 }
 
+juce::Result PluginHost::openAndCreateInstance (const juce::String& bundlePath, double sampleRate, int blockSize,
+                                                std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    const auto opened = open (bundlePath);
+
+    if (opened.failed())
+        return opened;
+
+    return createInstance (sampleRate, blockSize, instance);
+}
+
 } // namespace ondel::host

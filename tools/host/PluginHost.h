@@ -21,6 +21,10 @@ public:
     juce::Result createInstance (double sampleRate, int blockSize,
                                  std::unique_ptr<juce::AudioPluginInstance>& instance);
 
+    /** open(), then createInstance(): what most commands start with. */
+    juce::Result openAndCreateInstance (const juce::String& bundlePath, double sampleRate, int blockSize,
+                                        std::unique_ptr<juce::AudioPluginInstance>& instance);
+
 private:
     juce::VST3PluginFormat format;
     juce::File bundle;

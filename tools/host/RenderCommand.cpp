@@ -1,5 +1,4 @@
 #include "Arguments.h"
-#include "AudioFileWriter.h"
 #include "Commands.h"
 #include "Console.h"
 #include "PluginHost.h"
@@ -62,13 +61,9 @@ int runRender (const juce::StringArray& words)
     const auto out = resolvePath (arguments.getValue ("out"));
 
     PluginHost host;
-    result = host.open (arguments.getPositional (0));
-
-    if (result.failed())
-        return reportFailure (result.getErrorMessage());
-
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    result = host.createInstance (job.options.sampleRate, job.options.blockSize, instance);
+    result = host.openAndCreateInstance (arguments.getPositional (0), job.options.sampleRate, job.options.blockSize,
+                                         instance);
 
     if (result.failed())
         return reportFailure (result.getErrorMessage());
@@ -76,21 +71,10 @@ int runRender (const juce::StringArray& words)
     printLine ("plug-in: " + host.getDescription().name + " from " + host.getBundle().getFullPathName());
 
     RenderResult rendered;
-    juce::StringArray log;
-    result = renderWithSample (*instance, job, rendered, log);
-    printLines (log);
+    result = renderToFile (*instance, job, out, rendered);
 
     if (result.failed())
         return reportFailure (result.getErrorMessage());
-
-    printLines (describeRender (job, rendered));
-
-    result = writeAudioFile (out, rendered.audio, job.options.sampleRate);
-
-    if (result.failed())
-        return reportFailure (result.getErrorMessage());
-
-    printLine ("written: " + out.getFullPathName() + " (" + describeAudioFile (out, rendered) + ")");
 
     if (arguments.has ("require-audio") && ! isAudible (rendered))
         return reportFailure ("render is silent (peak below " + juce::String (silenceDecibels, 0) + " dBFS)");

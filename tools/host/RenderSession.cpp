@@ -1,5 +1,7 @@
 #include "RenderSession.h"
 
+#include "AudioFileWriter.h"
+#include "Console.h"
 #include "HostedParameters.h"
 #include "PluginState.h"
 #include "Sequences.h"
@@ -134,6 +136,26 @@ juce::StringArray describeRender (const RenderJob& job, const RenderResult& resu
     lines.add ("seconds: " + juce::String ((double) result.audio.getNumSamples() / options.sampleRate, 2)
                + " (" + juce::String (result.numBlocks) + " blocks, " + juce::String (result.numEvents) + " MIDI events)");
     return lines;
+}
+
+juce::Result renderToFile (juce::AudioPluginInstance& instance, const RenderJob& job, const juce::File& out,
+                           RenderResult& rendered)
+{
+    juce::StringArray log;
+    auto result = renderWithSample (instance, job, rendered, log);
+    printLines (log);
+
+    if (result.failed())
+        return result;
+
+    printLines (describeRender (job, rendered));
+    result = writeAudioFile (out, rendered.audio, job.options.sampleRate);
+
+    if (result.failed())
+        return result;
+
+    printLine ("written: " + out.getFullPathName() + " (" + describeAudioFile (out, rendered) + ")");
+    return juce::Result::ok();
 }
 
 } // namespace ondel::host

@@ -48,4 +48,10 @@ juce::String describeAudioFile (const juce::File& file, const RenderResult& rend
 /** The lines that "render" and "demo" end with: tempo, notes, switches, peak, length. */
 juce::StringArray describeRender (const RenderJob& job, const RenderResult& result);
 
+/** The end of "render" and "demo": renderWithSample, printing its log, then
+    describeRender, then the audio written to out and a line naming the file.
+*/
+juce::Result renderToFile (juce::AudioPluginInstance& instance, const RenderJob& job, const juce::File& out,
+                           RenderResult& rendered);
+
 } // namespace ondel::host
