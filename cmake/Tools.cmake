@@ -14,6 +14,21 @@ target_link_libraries(OndelKnobBodyGenerator PRIVATE
     juce::juce_graphics
     juce::juce_recommended_config_flags)
 
+# Draws the editor's backdrop photograph into resources/images. Run by hand
+# (OndelBackdropGenerator <folder>); the build embeds the committed JPEG.
+juce_add_console_app(OndelBackdropGenerator PRODUCT_NAME "OndelBackdropGenerator")
+target_sources(OndelBackdropGenerator PRIVATE
+    ${CMAKE_SOURCE_DIR}/tools/backdrop/BackdropGenerator.cpp)
+set_target_properties(OndelBackdropGenerator PROPERTIES
+    EXCLUDE_FROM_ALL TRUE
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(OndelBackdropGenerator PRIVATE
+    ondel_juce_config
+    ondel_codecs
+    ondel_warnings
+    juce::juce_graphics
+    juce::juce_recommended_config_flags)
+
 # The console host: loads the built bundle through the framework's own VST3
 # hosting, as a DAW would, and plays it.
 if(NOT ONDEL_BUILD_PLUGIN)

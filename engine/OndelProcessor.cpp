@@ -1,5 +1,7 @@
 #include "engine/OndelProcessor.h"
 
+#include "editor/OndelEditor.h"
+
 OndelProcessor::OndelProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, ondel::ids::stateType, createLayout())
@@ -42,7 +44,7 @@ bool OndelProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* OndelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OndelEditor (*this);
 }
 
 bool OndelProcessor::hasEditor() const { return true; }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ondel
+{
+
+/** The name of the editor's backdrop photograph among the embedded resources. */
+inline constexpr const char* backdropResourceName = "backdrop_jpg";
+
+/** The editor's embedded resources by name: the backdrop JPEG for
+    "backdrop_jpg", null and a size of 0 for any other, null or empty name.
+    Names are told apart by their 31-multiplier hash alone, as the framework's
+    generated resource tables do. */
+const void* getNamedResource (const char* name, int& size);
+
+/** The name's hash: h = h * 31 + c over its bytes as signed chars, wrapping. */
+juce::uint32 resourceNameHash (const char* name) noexcept;
+
+/** The backdrop cover-cropped and scaled to exactly width x height pixels,
+    from the shared picture cache; null when it cannot be had. */
+juce::Image backdropImage (int width, int height);
+
+} // namespace ondel

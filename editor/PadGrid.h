@@ -1,0 +1,77 @@
+#pragma once
+
+#include "engine/SampleData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace ondel
+{
+
+/** Sixteen pads, one per position of the slice order, in pages of sixteen.
+
+    Pad index (position) = cell + 16 * page; cell 0 is the bottom-left pad, cell
+    15 the top-right. Presses, releases and drag-to-swap are only reported
+    through the callbacks; the editor owns the record and the selection and
+    writes them directly.
+*/
+class PadGrid : public juce::Component
+{
+public:
+    PadGrid();
+    ~PadGrid() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** max(1, ceil(slices / 16)) with a record, 1 without. */
+    int getNumPages() const noexcept;
+
+    /** Moves to a page, clamped to the pages that exist, and repaints. */
+    void setPage (int newPage);
+    void updatePageButtons();
+    void showPreviousPage();
+    void showNextPage();
+
+    /** Stores the scale and lays the grid out again; does not repaint. */
+    void setScale (float newScale);
+
+    /** The pad index under a point, or -1 for gaps, the outside and pads
+        without a slice. */
+    int padAtPoint (juce::Point<float> point) const noexcept;
+
+    /** The pad rectangle of cell 0..15 on the current layout. */
+    juce::Rectangle<float> getPadBounds (int cell) const noexcept;
+
+    /** The record's slice count, 0 without a record. */
+    int getNumSlices() const noexcept;
+
+    std::function<void (int pad)> onPadDown;
+    std::function<void (int pad)> onPadUp;
+    std::function<void (int pressedPad, int targetPad)> onSwap;
+
+    /** Asked with a slice number while painting; empty answers false. */
+    std::function<bool (int slice)> isActive;
+
+    std::shared_ptr<SampleData> sample;
+
+    juce::TextButton prevButton { "<" };
+    juce::TextButton nextButton { ">" };
+
+    juce::Rectangle<int> padArea;
+    float scale = 1.0f;
+    int page = 0;
+    int selectedSlice = 0;
+    int pressedPad = -1;
+    int dragTarget = -1;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadGrid)
+};
+
+} // namespace ondel

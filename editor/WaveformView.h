@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/SampleData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ondel
+{
+
+/** The sample as a bar overview with slice markers, the selected slice, the
+    sounding slices, the note that plays each slice and the play position.
+
+    The editor owns every value shown here and writes the members directly; the
+    view only draws them and reports clicks. The bar overview is drawn once into
+    an image at physical pixel size; everything that changes while playing is
+    drawn live over it.
+*/
+class WaveformView : public juce::Component
+{
+public:
+    WaveformView();
+    ~WaveformView() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    /** Called with the slice under a mouse-down. */
+    std::function<void (int slice)> onSliceClicked;
+
+    /** Asked while painting whether a slice is sounding; empty answers false. */
+    std::function<bool (int slice)> isSliceActive;
+
+    /** The record shown; replaced together with `peaks`. */
+    std::shared_ptr<SampleData> sample;
+
+    /** Normalised peaks over the whole sample (at most 4096, loudest 1). */
+    std::vector<float> peaks;
+
+    /** The bar layer; set it null when the audio changes so the next paint redraws it. */
+    juce::Image cachedImage;
+
+    float scale = 1.0f;        // pixels per design unit
+    int selectedSlice = 0;
+    float playPosition = -1.0f; // 0..1, negative when nothing plays
+
+    /** The view's accent. */
+    static constexpr juce::uint32 accentArgb = 0xffd08a52;
+
+    /** Bar-layer geometry, in the view's coordinates. */
+    struct Geometry
+    {
+        float strip = 0, stripTop = 0;   // label strip at the bottom
+        float bandTop = 0, bandH = 0, cy = 0;
+    };
+
+    Geometry getGeometry() const noexcept;
+
+    /** The bars of the overview for the current size, scale and peaks. */
+    juce::RectangleList<float> makeBars() const;
+
+    /** Peaks reduced to k columns, each the largest of the peaks it covers. */
+    static std::vector<float> resamplePeaks (const std::vector<float>& peaks, int k);
+
+    /** The slice a click at x (view pixels) selects, or -1 without slices. */
+    int sliceAtX (float x) const noexcept;
+
+    /** The note that plays a slice: 36 plus its first position in the order,
+        35 when the order does not hold it. */
+    int noteForSlice (int slice) const noexcept;
+
+    /** How many times the bar layer has been drawn (tests use it). */
+    int getImageBuildCount() const noexcept { return imageBuilds; }
+
+private:
+    bool hasOverview() const noexcept;
+    void buildImage (float physicalScale, int widthPx, int heightPx);
+    void paintBars (juce::Graphics& g) const;
+    void paintEmptyState (juce::Graphics& g) const;
+    void paintLiveLayer (juce::Graphics& g);
+
+    int imageBuilds = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
+};
+
+} // namespace ondel

@@ -1,0 +1,115 @@
+#include "kit/CoverImage.h"
+
+namespace qx::theme
+{
+
+namespace
+{
+    struct CoverImageStore
+    {
+        std::map<juce::String, juce::Image> decoded;
+        std::list<ImageCacheEntry> scaled;
+        bool releaseRegistered = false;
+    };
+
+    CoverImageStore& coverImageStore();
+
+    /*  Images kept until static destruction would outlive the framework's leak
+        detectors, and debug builds would report them at every exit: the store
+        empties itself when the framework shuts down instead. */
+    struct ReleaseCoverImagesAtShutdown : private juce::DeletedAtShutdown
+    {
+        ~ReleaseCoverImagesAtShutdown() override
+        {
+            auto& st = coverImageStore();
+            st.decoded.clear();
+            st.scaled.clear();
+            st.releaseRegistered = false;
+        }
+    };
+
+    CoverImageStore& coverImageStore()
+    {
+        static CoverImageStore st;
+        return st;
+    }
+
+    CoverImageStore& useCoverImageStore()
+    {
+        auto& st = coverImageStore();
+
+        if (! st.releaseRegistered)
+        {
+            st.releaseRegistered = true;
+            new ReleaseCoverImagesAtShutdown();   // owned by the framework's shutdown list
+        }
+
+        return st;
+    }
+
+    const juce::Image& decodedSource (const juce::String& name, ResourceLookup lookup)
+    {
+        auto& decoded = useCoverImageStore().decoded;
+
+        if (auto found = decoded.find (name); found != decoded.end())
+            return found->second;
+
+        juce::Image image;
+        int size = 0;
+        const void* data = lookup != nullptr ? lookup (name.toRawUTF8(), size) : nullptr;
+
+        if (data != nullptr)
+            image = juce::ImageFileFormat::loadFrom (data, (size_t) juce::jmax (size, 0));
+
+        return decoded.emplace (name, image).first->second;
+    }
+
+    juce::Image coverScaled (const juce::Image& source, int width, int height)
+    {
+        const auto srcW = source.getWidth(), srcH = source.getHeight();
+        const auto f = juce::jmax ((float) height / (float) srcH, (float) width / (float) srcW);
+        const auto cw = juce::roundToInt ((float) width / f);
+        const auto ch = juce::roundToInt ((float) height / f);
+
+        auto crop = source.getClippedImage ({ (srcW - cw) / 2, (srcH - ch) / 2, cw, ch });
+
+        // Halving first keeps the high-quality filter from skipping source pixels.
+        while (crop.getWidth() >= 2 * width)
+            crop = crop.rescaled (crop.getWidth() / 2, crop.getHeight() / 2, juce::Graphics::highResamplingQuality);
+
+        return crop.rescaled (width, height, juce::Graphics::highResamplingQuality);
+    }
+}
+
+std::map<juce::String, juce::Image>& decodedImages()
+{
+    return useCoverImageStore().decoded;
+}
+
+std::list<ImageCacheEntry>& scaledImageCache()
+{
+    return useCoverImageStore().scaled;
+}
+
+juce::Image cachedCoverImage (const juce::String& name, int width, int height, ResourceLookup lookup)
+{
+    auto& cache = scaledImageCache();
+
+    for (const auto& entry : cache)
+        if (entry.name == name && entry.width == width && entry.height == height)
+            return entry.image;
+
+    if ((int) cache.size() > scaledImageCacheLimit)
+        cache.pop_front();
+
+    const auto& source = decodedSource (name, lookup);
+    juce::Image result;
+
+    if (source.isValid() && width > 0 && height > 0)
+        result = coverScaled (source, width, height);
+
+    cache.push_back ({ name, width, height, result });
+    return result;
+}
+
+} // namespace qx::theme

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "editor/OndelEditor.h"
+
+#include "tests/kit/KitTestSupport.h"
+#include "tests/support/AudioFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Shared by the editor's tests: a processor with its editor (never put on the
+// desktop), real audio files to load, and renders of the whole window.
+namespace editortest
+{
+
+/** A processor and an editor on it, destroyed editor first as a host does. */
+struct EditorHarness
+{
+    EditorHarness() : editor (std::make_unique<OndelEditor> (processor)) {}
+    ~EditorHarness() { editor.reset(); }
+
+    /** Delivers what the processor posted: re-analysis and change messages. */
+    void deliver()
+    {
+        processor.handleUpdateNowIfNeeded();
+        processor.sampleBroadcaster.dispatchPendingMessages();
+    }
+
+    /** Loads a file and lets the editor see the new record. */
+    bool load (const juce::File& file)
+    {
+        const auto ok = processor.loadSampleFile (file);
+        deliver();
+        return ok;
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = processor.parameters.getParameter (id);
+
+        if (p == nullptr)
+            ADD_FAILURE() << "no parameter " << id;
+
+        return *p;
+    }
+
+    float raw (const juce::String& id) const
+    {
+        return processor.parameters.getRawParameterValue (id)->load();
+    }
+
+    OndelProcessor processor;
+    std::unique_ptr<OndelEditor> editor;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorHarness)
+};
+
+/** Something that sounds like a loop: noise bursts on every beat at 120 BPM,
+    louder on the downbeats, in both channels. */
+inline juce::AudioBuffer<float> makeBeatLoop (double seconds, double sampleRate)
+{
+    const auto n = (int) (seconds * sampleRate);
+    const auto beat = (int) (sampleRate * 0.5);
+    juce::AudioBuffer<float> audio (2, n);
+    juce::Random random (7);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto inBeat = i % beat;
+        const auto downbeat = (i / beat) % 4 == 0;
+        const auto envelope = std::exp (-(float) inBeat / (float) (sampleRate * (downbeat ? 0.12 : 0.05)));
+        const auto level = (downbeat ? 0.9f : 0.5f) * envelope;
+        audio.setSample (0, i, level * (random.nextFloat() * 2.0f - 1.0f));
+        audio.setSample (1, i, level * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    return audio;
+}
+
+/** A 16-bit WAV of makeBeatLoop with exactly this file name, in a folder of its own. */
+inline juce::File writeLoopFile (const juce::String& fileName, double seconds = 4.0, double sampleRate = 44100.0)
+{
+    auto file = fixtures::makeTempFile (fileName);
+    EXPECT_TRUE (fixtures::writeAudioFile (file, makeBeatLoop (seconds, sampleRate), sampleRate)) << fileName;
+    return file;
+}
+
+/** The whole editor painted at its current size into an opaque image. */
+inline juce::Image render (juce::Component& c)
+{
+    return kittest::renderComponent (c, juce::Colours::magenta);
+}
+
+} // namespace editortest
