@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/layout/LayoutSpec.h"
+#include "kit/layout/LayoutDescription.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

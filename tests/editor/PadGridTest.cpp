@@ -29,33 +29,12 @@ std::shared_ptr<SampleData> makeRecord (int numSlices)
     return record;
 }
 
-juce::Image paintAt (juce::Component& c, float physicalScale = 1.0f)
+juce::Image paintAt (juce::Component& component, float physicalScale = 1.0f)
 {
-    auto image = kittest::blankImage (juce::roundToInt ((float) c.getWidth() * physicalScale),
-                                      juce::roundToInt ((float) c.getHeight() * physicalScale),
-                                      backdrop);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (physicalScale));
-    c.paintEntireComponent (g, true);
-    return image;
+    return kittest::renderComponent (component, backdrop, physicalScale);
 }
 
-juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b, int tolerance = 2)
-{
-    juce::Rectangle<int> area;
-    auto found = false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (kittest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance)
-            {
-                const juce::Rectangle<int> pixel (x, y, 1, 1);
-                area = found ? area.getUnion (pixel) : pixel;
-                found = true;
-            }
-
-    return area;
-}
+using kittest::differingArea;
 
 /** A pad's rectangle grown to the pixels its anti-aliased edges touch. */
 juce::Rectangle<int> padPixels (const PadGrid& grid, int cell)

@@ -60,35 +60,12 @@ juce::AudioBuffer<float> makeLoop (int numSamples, double sampleRate)
     return buffer;
 }
 
-/** Paints the view as a window at a physical pixel scale would. */
-juce::Image paintAt (juce::Component& view, float physicalScale = 1.0f)
+juce::Image paintAt (juce::Component& component, float physicalScale = 1.0f)
 {
-    auto image = kittest::blankImage (juce::roundToInt ((float) view.getWidth() * physicalScale),
-                                      juce::roundToInt ((float) view.getHeight() * physicalScale),
-                                      backdrop);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (physicalScale));
-    view.paintEntireComponent (g, true);
-    return image;
+    return kittest::renderComponent (component, backdrop, physicalScale);
 }
 
-/** The bounding box of the pixels in which two images of one size differ. */
-juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b, int tolerance = 2)
-{
-    juce::Rectangle<int> area;
-    auto found = false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (kittest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance)
-            {
-                const juce::Rectangle<int> pixel (x, y, 1, 1);
-                area = found ? area.getUnion (pixel) : pixel;
-                found = true;
-            }
-
-    return area;
-}
+using kittest::differingArea;
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {

@@ -39,11 +39,15 @@ inline juce::Image blankImage (int w, int h, juce::Colour fill)
     return image;
 }
 
-/** Paints a component (and its children) into an image over an opaque fill. */
-inline juce::Image renderComponent (juce::Component& c, juce::Colour fill = juce::Colour (0xff303030))
+/** Paints a component (and its children) into an image over an opaque fill,
+    as a window at the given physical pixel scale would. */
+inline juce::Image renderComponent (juce::Component& c, juce::Colour fill = juce::Colour (0xff303030),
+                                    float physicalScale = 1.0f)
 {
-    auto image = blankImage (c.getWidth(), c.getHeight(), fill);
+    auto image = blankImage (juce::roundToInt ((float) c.getWidth() * physicalScale),
+                             juce::roundToInt ((float) c.getHeight() * physicalScale), fill);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (physicalScale));
     c.paintEntireComponent (g, true);
     return image;
 }
@@ -55,6 +59,24 @@ inline int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getGreen() - (int) b.getGreen()),
                        std::abs ((int) a.getBlue() - (int) b.getBlue()),
                        std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+}
+
+/** The bounding box of the pixels in which two images of one size differ. */
+inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b, int tolerance = 2)
+{
+    juce::Rectangle<int> area;
+    auto found = false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > tolerance)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                area = found ? area.getUnion (pixel) : pixel;
+                found = true;
+            }
+
+    return area;
 }
 
 /** Source-over compositing of c onto an opaque background, per channel. */

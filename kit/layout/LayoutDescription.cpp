@@ -1,4 +1,4 @@
-#include "kit/layout/LayoutSpec.h"
+#include "kit/layout/LayoutDescription.h"
 
 namespace qx::layout
 {
