@@ -5,12 +5,9 @@ void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     hostSampleRate = sampleRate;
 
     for (auto& v : voices)
-    {
         v.envelope.setSampleRate (sampleRate);
-        v.active = false;
-        v.releasing = false;
-        v.envelope.reset();
-    }
+
+    stopAllVoices();
 
     outputChain.prepare (sampleRate);
     masterEffects.prepare (sampleRate);
@@ -100,17 +97,7 @@ void OndelProcessor::playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         renderVoices (buffer, previous, position - previous, sample);
         previous = position;
 
-        const auto message = metadata.getMessage();
-
-        if (isFxNote (message))
-            continue;
-
-        if (message.isNoteOn())
-            noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f, sample);
-        else if (message.isNoteOff (true))
-            noteOff (message.getNoteNumber());
-        else if (isReleaseAll (message))
-            releaseAllVoices();
+        handleVoiceEvent (metadata.getMessage(), &sample);
     }
 
     renderVoices (buffer, previous, n - previous, sample);
@@ -122,16 +109,26 @@ void OndelProcessor::releaseVoicesOnly (const juce::MidiBuffer& midi)
     // A note-off lost here would leave a gate-mode or looping voice sounding for
     // ever: releasing needs no sample data, so those still reach the voices.
     for (const auto metadata : midi)
+        handleVoiceEvent (metadata.getMessage(), nullptr);
+}
+
+void OndelProcessor::handleVoiceEvent (const juce::MidiMessage& message, const ondel::SampleData* sample)
+{
+    if (isFxNote (message))
+        return;
+
+    if (message.isNoteOn())
     {
-        const auto message = metadata.getMessage();
-
-        if (isFxNote (message))
-            continue;
-
-        if (message.isNoteOff (true))
-            noteOff (message.getNoteNumber());
-        else if (isReleaseAll (message))
-            releaseAllVoices();
+        if (sample != nullptr)
+            noteOn (message.getNoteNumber(), (float) message.getVelocity() / 127.0f, *sample);
+    }
+    else if (message.isNoteOff (true))
+    {
+        noteOff (message.getNoteNumber());
+    }
+    else if (isReleaseAll (message))
+    {
+        releaseAllVoices();
     }
 }
 

@@ -154,6 +154,8 @@ private:
     void updateForcedFx (const juce::MidiBuffer& midi);
     void playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample);
     void releaseVoicesOnly (const juce::MidiBuffer& midi);
+    /** One event for the voices; without a sample, note-ons are dropped. */
+    void handleVoiceEvent (const juce::MidiMessage& message, const ondel::SampleData* sample);
     void publishActivity (const ondel::SampleData& sample);
     ondel::MasterEffectsParams makeMasterEffectsParams (double ppq) const;
     ondel::OutputChainParams makeOutputChainParams() const;
