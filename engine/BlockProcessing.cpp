@@ -20,6 +20,7 @@ void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     vinylDepth.setCurrentAndTargetValue (0.0f);
     tapeSpeed = 1.0;
     forcedFx.fill (false);
+    prepared.store (true, std::memory_order_release);
 }
 
 void OndelProcessor::readPlayHead (double& ppq)
@@ -196,6 +197,13 @@ void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const auto n = buffer.getNumSamples();
     buffer.clear();
+
+    // The effect stage and the output chain have no buffers yet: stay silent.
+    if (! prepared.load (std::memory_order_acquire))
+    {
+        midi.clear();
+        return;
+    }
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 

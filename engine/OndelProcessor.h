@@ -114,6 +114,8 @@ public:
 private:
     juce::AudioFormatManager formatManager;
     double hostSampleRate = 44100.0;
+    // Hosts may process before they prepare (the VST3 wrapper does not check).
+    std::atomic<bool> prepared { false };
 
 public:
     std::atomic<int> selectedSlice { 0 };

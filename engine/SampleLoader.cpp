@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -12,52 +14,240 @@ constexpr double maxSampleSeconds = 600.0;
 // A damaged header can claim any sample rate; the buffer we allocate must not
 // follow it. No sample holds more than 600 seconds at 384 kHz.
 constexpr juce::int64 maxSampleFrames = 600 * 384000;
+
+// The framework's WAV and AIFF readers copy through a stack buffer of this
+// many bytes, a whole number of frames at a time: a larger frame gives them
+// zero frames per pass and they never finish.
+constexpr juce::int64 maxPcmFrameBytes = 480 * 3 * 4;
+
+// The smallest header each PCM format can have (RIFF + fmt + data headers;
+// FORM + COMM + SSND headers): the rest of the file is all the audio it holds.
+constexpr juce::int64 minWavHeaderBytes = 44;
+constexpr juce::int64 minAiffHeaderBytes = 54;
+
+// Real compressed audio, even at the lowest bit rates, stays well below this
+// many frames per byte of file. A header that claims more is read in pieces,
+// and only as far as the file really decodes.
+constexpr juce::int64 plausibleFramesPerByte = 64;
+constexpr int pieceFrames = 1 << 16;
+
+/** The file as a reader sees it, noting when the reader has taken its last byte. */
+class WatchedFileStream final : public juce::InputStream
+{
+public:
+    explicit WatchedFileStream (const juce::File& file) : input (file) {}
+
+    bool openedOk() const { return input.openedOk(); }
+    bool reachedEnd() const { return endReached; }
+    void forgetEnd() { endReached = false; }
+
+    juce::int64 getTotalLength() override { return input.getTotalLength(); }
+    juce::int64 getPosition() override { return input.getPosition(); }
+    bool setPosition (juce::int64 position) override { return input.setPosition (position); }
+
+    bool isExhausted() override
+    {
+        const auto exhausted = input.isExhausted();
+        endReached = endReached || exhausted;
+        return exhausted;
+    }
+
+    int read (void* destination, int numBytes) override
+    {
+        const auto numRead = input.read (destination, numBytes);
+        endReached = endReached || numRead < numBytes || input.isExhausted();
+        return numRead;
+    }
+
+private:
+    juce::FileInputStream input;
+    bool endReached = false;
+};
+
+bool isPcmFormat (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+
+juce::int64 frameBytes (const juce::AudioFormatReader& reader)
+{
+    return juce::jmax ((juce::int64) 1, (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8);
+}
+
+bool isSilent (const juce::AudioBuffer<float>& piece)
+{
+    for (int c = 0; c < piece.getNumChannels(); ++c)
+        if (piece.findMinMax (c, 0, piece.getNumSamples()) != juce::Range<float>())
+            return false;
+
+    return true;
+}
+
+/** Reads frames [0, limit) in pieces, stopping early once the file has been
+    read to its end and a whole piece decodes to nothing: the reader then
+    only fills silence for frames the header claims but the file lacks. */
+std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader& reader, WatchedFileStream& stream,
+                                                        int channels, juce::int64 limit)
+{
+    std::vector<juce::AudioBuffer<float>> pieces;
+    juce::int64 total = 0;
+
+    while (total < limit)
+    {
+        const auto numFrames = (int) juce::jmin ((juce::int64) pieceFrames, limit - total);
+        const auto fileWasRead = stream.reachedEnd();
+
+        juce::AudioBuffer<float> piece (channels, numFrames);
+        piece.clear();
+        reader.read (&piece, 0, numFrames, total, true, true);
+
+        if (fileWasRead && isSilent (piece))
+            break;
+
+        pieces.push_back (std::move (piece));
+        total += numFrames;
+    }
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) total);
+    int position = 0;
+
+    for (const auto& piece : pieces)
+    {
+        for (int c = 0; c < channels; ++c)
+            buffer->copyFrom (c, position, piece, c, 0, piece.getNumSamples());
+
+        position += piece.getNumSamples();
+    }
+
+    return buffer;
+}
+/** As the format manager opens a file, but through a stream we can watch. */
+std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                       WatchedFileStream*& stream)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto input = std::make_unique<WatchedFileStream> (file);
+
+        if (! input->openedOk())
+            continue;
+
+        auto* watched = input.get();
+
+        if (auto* reader = format->createReaderFor (input.release(), true))
+        {
+            // Opening may have looked at the file's end (the Ogg reader does).
+            watched->forgetEnd();
+            stream = watched;
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+    }
+
+    return nullptr;
+}
+
+/** The frames worth allocating for a reader: its claimed length, within the
+    600-second cap and within what a file of this size can hold. 0 when the
+    file cannot be read safely. */
+juce::int64 framesToRead (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    const auto rate = reader.sampleRate;
+    const auto cap = (juce::int64) juce::jmin (rate * maxSampleSeconds, (double) maxSampleFrames);
+    auto frames = juce::jmin (reader.lengthInSamples, cap);
+
+    if (isPcmFormat (reader))
+    {
+        // A WAV reader may round its bits per sample down from the real frame size.
+        const auto widestFrame = ((juce::int64) reader.numChannels * (reader.bitsPerSample + 1) + 7) / 8;
+
+        if (widestFrame > maxPcmFrameBytes)
+            return 0;
+
+        const auto header = reader.getFormatName() == "WAV file" ? minWavHeaderBytes : minAiffHeaderBytes;
+        frames = juce::jmin (frames, juce::jmax ((juce::int64) 0, fileBytes - header) / frameBytes (reader));
+    }
+
+    return juce::jmax ((juce::int64) 0, frames);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> readAudio (juce::AudioFormatReader& reader, WatchedFileStream& stream,
+                                                     juce::int64 frames, juce::int64 fileBytes)
+{
+    const auto channels = juce::jlimit (1, 2, (int) reader.numChannels);
+
+    if (! isPcmFormat (reader) && frames > fileBytes * plausibleFramesPerByte)
+        return readInPieces (reader, stream, channels, frames);
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
+    // Whatever a reader fails to decode stays silent.
+    buffer->clear();
+    reader.read (buffer.get(), 0, (int) frames, 0, true, true);
+    return buffer;
+}
 } // namespace
 
 bool OndelProcessor::loadSampleFile (const juce::File& file)
 {
     const juce::ScopedLock messageSide (sampleLock);
+    ondel::SampleDataPtr data;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
-    if (reader == nullptr)
-        return false;
-
-    const auto rate = reader->sampleRate;
-
-    if (! (rate > 0.0) || ! std::isfinite (rate))
-        return false;
-
-    const auto cap = (juce::int64) juce::jmin (rate * maxSampleSeconds, (double) maxSampleFrames);
-    const auto numSamples = (int) juce::jmin (reader->lengthInSamples, cap);
-
-    if (numSamples < 1)
-        return false;
-
-    const auto channels = juce::jlimit (1, 2, (int) reader->numChannels);
-
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, numSamples);
-    // Whatever a reader fails to decode stays silent.
-    buffer->clear();
-    reader->read (buffer.get(), 0, numSamples, 0, true, true);
-
-    // A damaged float file or stream can decode to NaN or infinity, which would
-    // reach the output and poison the filter and delay states.
-    for (int c = 0; c < channels; ++c)
+    // Running out of memory for a long file is a failed load, not a crash.
+    try
     {
-        auto* samples = buffer->getWritePointer (c);
-        std::replace_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
+        WatchedFileStream* stream = nullptr;
+        const auto reader = createReader (formatManager, file, stream);
+
+        if (reader == nullptr)
+            return false;
+
+        const auto rate = reader->sampleRate;
+
+        if (! (rate > 0.0) || ! std::isfinite (rate))
+            return false;
+
+        const auto fileBytes = stream->getTotalLength();
+        const auto frames = framesToRead (*reader, fileBytes);
+
+        if (frames < 1)
+            return false;
+
+        auto buffer = readAudio (*reader, *stream, frames, fileBytes);
+        const auto numSamples = buffer->getNumSamples();
+
+        if (numSamples < 1)
+            return false;
+
+        // A damaged float file or stream can decode to NaN or infinity, which would
+        // reach the output and poison the filter and delay states.
+        for (int c = 0; c < buffer->getNumChannels(); ++c)
+        {
+            auto* samples = buffer->getWritePointer (c);
+            std::replace_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
+        }
+
+        data = std::make_shared<ondel::SampleData>();
+        data->buffer = std::move (buffer);
+        data->sampleRate = rate;
+        data->path = file.getFullPathName();
+        data->name = file.getFileNameWithoutExtension();
+        data->bpm = ondel::guessTempoFromFileName (file.getFileName(), numSamples, rate);
+
+        analyseSlices (*data);
+        data->order = ondel::makeIdentityOrder (data->getNumSlices());
     }
-
-    auto data = std::make_shared<ondel::SampleData>();
-    data->buffer = std::move (buffer);
-    data->sampleRate = rate;
-    data->path = file.getFullPathName();
-    data->name = file.getFileNameWithoutExtension();
-    data->bpm = ondel::guessTempoFromFileName (file.getFileName(), numSamples, rate);
-
-    analyseSlices (*data);
-    data->order = ondel::makeIdentityOrder (data->getNumSlices());
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    catch (const std::length_error&)
+    {
+        return false;
+    }
 
     selectedSlice.exchange (0);
     publishSampleData (std::move (data), true);

@@ -7,14 +7,20 @@
 #
 #   bash tools/run-sanitizers.sh [tsan] [fuzz]    # both when none is named
 #
-# ONDEL_FUZZ_SECONDS: time of each fuzzer (default 60; 0 replays the corpus only).
+# The fuzz step is the same in every run, whatever the machine's speed: each
+# fuzzer replays its corpus, then makes ONDEL_FUZZ_RUNS inputs (default 20000;
+# 0 replays the corpus only) from a fixed seed. ONDEL_FUZZ_SECONDS, when set,
+# runs a longer random session of that many seconds instead.
 # To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 jobs=2
-fuzz_seconds="${ONDEL_FUZZ_SECONDS:-60}"
+fuzz_runs="${ONDEL_FUZZ_RUNS:-20000}"
+fuzz_seconds="${ONDEL_FUZZ_SECONDS:-0}"
+# Far above what any input takes on a slow machine, far below a hang's minute.
+fuzz_timeout=10
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(tsan fuzz)
 
@@ -85,13 +91,13 @@ start_fuzzer() {
     mkdir -p "$work/corpus" "$work/crashes"
     cp tests/fuzz/corpus/"$name"/* "$work/corpus/"
 
-    local limits=(-runs=0)
+    local limits=(-seed=1 -runs="$fuzz_runs")
     [ "$fuzz_seconds" -gt 0 ] && limits=(-max_total_time="$fuzz_seconds")
 
     # The fuzzers set their own UndefinedBehaviorSanitizer options (halt on the
     # first report, tests/fuzz/ubsan.supp).
     ASAN_OPTIONS="detect_leaks=1$symbolize" \
-        "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=4096 -malloc_limit_mb=4096 -timeout=60 \
+        "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
         -artifact_prefix="$work/crashes/" -print_final_stats=1 > "$work/log" 2>&1
 }
 

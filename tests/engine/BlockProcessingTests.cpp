@@ -393,6 +393,31 @@ TEST (Block, WithoutASampleNotesStartNothingButTailsPlayOn)
     EXPECT_TRUE (h.processor.isSliceActive (2)); // what the last block with a sample showed
 }
 
+TEST (Block, BeforePrepareToPlayABlockIsSilentAndNothingCrashes)
+{
+    OndelProcessor processor;
+    processor.publishSampleData (std::make_shared<ondel::SampleData> (
+        harness::makeSample (harness::makeLine (2, lineFrames), 48000.0, 8)), true);
+    harness::setParameter (processor, ids::delayMix, 1.0f);
+
+    juce::AudioBuffer<float> out (2, 512);
+    out.clear();
+    out.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn (36), 0);
+    processor.processBlock (out, midi);
+
+    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (harness::countActive (processor), 0);
+
+    // Once prepared it plays.
+    processor.prepareToPlay (48000.0, 512);
+    midi.clear();
+    midi.addEvent (noteOn (36), 0);
+    processor.processBlock (out, midi);
+    EXPECT_GT (out.getMagnitude (0, 512), 0.0f);
+}
+
 //==============================================================================
 struct PositionCase
 {

@@ -3,6 +3,13 @@
 #include "engine/OndelProcessor.h"
 #include "tests/support/AudioFixtures.h"
 
+#include <cstdio>
+
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 struct FormatCase
@@ -128,7 +135,7 @@ TEST (Loader, RefusesWhatItCannotReadAndKeepsTheCurrentSample)
     }
 }
 
-TEST (Loader, AFileCutShortLoadsWhatItHasAndSilenceForTheRest)
+TEST (Loader, AFileCutShortLoadsWhatItHolds)
 {
     const auto file = fixtures::makeTempFile ("cut short.wav");
     ASSERT_TRUE (fixtures::writeTruncatedAudio (file, fixtures::makeSine (1, 44100, 44100.0, 440.0), 44100.0, 0.5));
@@ -136,11 +143,117 @@ TEST (Loader, AFileCutShortLoadsWhatItHasAndSilenceForTheRest)
     OndelProcessor processor;
     ASSERT_TRUE (processor.loadSampleFile (file));
     const auto& audio = *processor.sampleData->buffer;
-    ASSERT_EQ (audio.getNumSamples(), 44100);
+    // The header promises 44100 frames; the file holds its header and about half of them.
+    EXPECT_LE (audio.getNumSamples(), (int) file.getSize() / 2);
+    EXPECT_GE (audio.getNumSamples(), 22050 - 100);
     EXPECT_GT (audio.getMagnitude (0, 0, 20000), 0.4f);
-    EXPECT_EQ (audio.getMagnitude (0, 23000, 44100 - 23000), 0.0f);
 }
 
+// Headers that claim more than their files hold: what is allocated follows
+// the file, and a frame the framework's readers cannot copy is refused.
+TEST (Loader, DamagedHeadersAllocateOnlyWhatTheFileHolds)
+{
+    OndelProcessor processor;
+    const auto good = fixtures::makeTempFile ("good.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (good, fixtures::makeSine (2, 22050, 44100.0, 220.0), 44100.0));
+
+    for (const double rate : { 96000.0, 384000.0 })
+    {
+        const auto file = fixtures::makeTempFile ("claims " + juce::String (rate) + ".wav");
+        ASSERT_TRUE (fixtures::writeOverclaimingWav (file, rate));
+        ASSERT_LT (file.getSize(), 200);
+
+        ASSERT_TRUE (processor.loadSampleFile (file)) << rate;
+        // Two bytes a frame: never more frames than half the file's size.
+        EXPECT_LE (processor.sampleData->buffer->getNumSamples(), (int) file.getSize() / 2) << rate;
+
+        // The same file named by a restored project.
+        ASSERT_TRUE (processor.loadSampleFile (good));
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        xml->setAttribute ("samplePath", file.getFullPathName());
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_NE (processor.sampleData, nullptr);
+        EXPECT_EQ (processor.sampleData->path, file.getFullPathName());
+        EXPECT_LE (processor.sampleData->buffer->getNumSamples(), (int) file.getSize() / 2) << rate;
+    }
+
+    // 11,780 channels of 16 bits: the readers would loop for ever on it.
+    ASSERT_TRUE (processor.loadSampleFile (good));
+    processor.selectedSlice = 3;
+    const auto before = processor.sampleData;
+    const auto wide = fixtures::makeTempFile ("wide.aif");
+    ASSERT_TRUE (fixtures::writeOverwideAiff (wide));
+    EXPECT_FALSE (processor.loadSampleFile (wide));
+    expectSameSample (processor, before, before->order, 3);
+}
+
+TEST (Loader, ACompressedFileThatClaimsMoreLoadsWhatItDecodes)
+{
+    const double rate = 44100.0;
+    const auto sine = fixtures::makeSine (2, 4410, rate, 440.0);
+    const auto file = fixtures::makeTempFile ("claims.flac");
+    ASSERT_TRUE (fixtures::writeOverclaimingFlac (file, sine, rate));
+    ASSERT_GT (fixtures::readAudioFile (file).lengthInSamples, (juce::int64) 1 << 31);
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& audio = *processor.sampleData->buffer;
+    // Not the 600 seconds the header would give: what decodes, and at most
+    // a second or two of the silence the reader pads with.
+    EXPECT_GE (audio.getNumSamples(), 4410);
+    EXPECT_LE (audio.getNumSamples(), (int) (2 * rate));
+    EXPECT_NEAR (audio.getSample (1, 1000), sine.getSample (1, 1000), 1.0e-3f);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define ONDEL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define ONDEL_UNDER_SANITIZER 1
+ #endif
+#endif
+
+#if JUCE_LINUX && ! defined(ONDEL_UNDER_SANITIZER)
+TEST (LoaderDeathTest, RunningOutOfMemoryIsAFailedLoad)
+{
+    // 16 M frames of 8-bit mono: a 16 MB file that needs 64 MB of floats.
+    const auto file = fixtures::makeTempFile ("large.wav");
+    ASSERT_TRUE (fixtures::writeAudioFileStreamed (file, 1, (juce::int64) 1 << 24, 44100.0, {}, 8));
+
+    OndelProcessor processor;
+    const auto small = fixtures::makeTempFile ("small.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (small, fixtures::makeSine (1, 4410, 44100.0, 220.0), 44100.0));
+    ASSERT_TRUE (processor.loadSampleFile (small));
+    processor.selectedSlice = 2;
+    const auto before = processor.sampleData;
+
+    // In a child process whose address space ends 32 MB above what it uses.
+    const auto loadWithLittleMemory = [&]
+    {
+        long pages = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        const auto used = (rlim_t) pages * (rlim_t) sysconf (_SC_PAGESIZE);
+        const rlimit limit { used + (32u << 20), used + (32u << 20) };
+        if (pages == 0 || setrlimit (RLIMIT_AS, &limit) != 0)
+            std::_Exit (3);
+
+        const bool loaded = processor.loadSampleFile (file);
+        const bool unchanged = processor.sampleData == before && processor.selectedSlice.load() == 2;
+        std::_Exit (! loaded && unchanged ? 0 : 1);
+    };
+
+    EXPECT_EXIT (loadWithLittleMemory(),
+        ::testing::ExitedWithCode (0), "");
+}
+#endif
 TEST (Loader, TransientModeSlicesAtTheOnsets)
 {
     const double rate = 44100.0;

@@ -154,6 +154,23 @@ struct LoaderSeed
     int bits;
 };
 
+/** The byte that picks the extension, then the file; empty when it was not written. */
+juce::MemoryBlock loaderInput (int extension, const juce::File& file, bool written)
+{
+    juce::MemoryBlock bytes;
+
+    if (written)
+    {
+        const auto selector = (char) extension;
+        bytes.append (&selector, 1);
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        bytes.append (content.getData(), content.getSize());
+    }
+
+    return bytes;
+}
+
 bool writeLoaderSeeds (const juce::File& folder)
 {
     const LoaderSeed seeds[] = {
@@ -190,18 +207,22 @@ bool writeLoaderSeeds (const juce::File& folder)
 
         const auto written = extension == ".mp3" ? fixtures::writeMp3 (file, audio, seed.rate)
                                                  : fixtures::writeAudioFile (file, audio, seed.rate, seed.bits);
-        juce::MemoryBlock bytes;
+        ok = writeSeed (folder, seed.name, loaderInput (seed.extension, file, written)) && ok;
+    }
 
-        if (written)
-        {
-            const auto selector = (char) seed.extension;
-            bytes.append (&selector, 1);
-            juce::MemoryBlock content;
-            file.loadFileAsData (content);
-            bytes.append (content.getData(), content.getSize());
-        }
+    // Headers that claim more than their files hold.
+    const auto rate = 96000.0;
+    const struct { const char* name; int extension; std::function<bool (const juce::File&)> write; } damaged[] = {
+        { "wav-data-claims-4gb", 0, [rate] (const juce::File& f) { return fixtures::writeOverclaimingWav (f, rate); } },
+        { "aif-frame-wider-than-reader", 1, [] (const juce::File& f) { return fixtures::writeOverwideAiff (f); } },
+        { "flac-claims-2e36-frames", 2, [rate] (const juce::File& f)
+          { return fixtures::writeOverclaimingFlac (f, fixtures::makeNoise (1, 300, 0.5f), rate); } },
+    };
 
-        ok = writeSeed (folder, seed.name, bytes) && ok;
+    for (const auto& seed : damaged)
+    {
+        const auto file = scratch.getChildFile (juce::String (seed.name) + fuzz::loaderExtensions[(size_t) seed.extension]);
+        ok = writeSeed (folder, seed.name, loaderInput (seed.extension, file, seed.write (file))) && ok;
     }
 
     return ok;

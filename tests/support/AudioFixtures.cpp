@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if JUCE_WINDOWS
@@ -118,6 +119,30 @@ namespace
             return false;
 
         return out.truncate().wasOk();
+    }
+
+    /** Rewrites the file with edit applied to its bytes; edit returns false
+        when the file is not what it expected. */
+    bool patchFile (const juce::File& file, const std::function<bool (juce::MemoryBlock&)>& edit)
+    {
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) && edit (bytes) && file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    /** Offset of the first four-character tag at or after from, or -1. */
+    int findTag (const juce::MemoryBlock& bytes, const char* tag, int from = 0)
+    {
+        for (int i = from; i + 4 <= (int) bytes.getSize(); ++i)
+            if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, tag, 4) == 0)
+                return i;
+
+        return -1;
+    }
+
+    void putInteger (juce::MemoryBlock& bytes, int offset, juce::uint32 value, int numBytes, bool bigEndian)
+    {
+        for (int i = 0; i < numBytes; ++i)
+            bytes[(size_t) (offset + i)] = (char) ((value >> (8 * (bigEndian ? numBytes - 1 - i : i))) & 0xff);
     }
 
     juce::File findLame()
@@ -372,6 +397,54 @@ bool writeTruncatedAudio (const juce::File& file, const juce::AudioBuffer<float>
 
     const auto size = file.getSize();
     return truncateFile (file, (juce::int64) ((double) size * juce::jlimit (0.0, 1.0, fractionToKeep)));
+}
+
+bool writeOverclaimingWav (const juce::File& file, double sampleRate)
+{
+    return writeAudioFile (file, makeSine (2, 4, sampleRate, 1000.0), sampleRate, 8)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               const auto data = findTag (bytes, "data", 12);
+
+               if (data < 0)
+                   return false;
+
+               putInteger (bytes, data + 4, 0xfffffff0u, 4, false);
+               return true;
+           });
+}
+
+bool writeOverwideAiff (const juce::File& file)
+{
+    return writeAudioFile (file, makeSine (1, 200, 44100.0, 440.0), 44100.0, 16)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               const auto comm = findTag (bytes, "COMM", 12);
+               const auto ssnd = findTag (bytes, "SSND", 12);
+
+               if (comm < 0 || ssnd < 0)
+                   return false;
+
+               putInteger (bytes, comm + 8, 11780, 2, true);
+               putInteger (bytes, ssnd + 4, 0x7ffffff0u, 4, true);
+               return true;
+           });
+}
+
+bool writeOverclaimingFlac (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    return writeAudioFile (file, buffer, sampleRate, 16)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               // "fLaC", the block header, then STREAMINFO: the 36-bit total
+               // follows the rate, channels and bits in its bytes 13 to 17.
+               if (bytes.getSize() < 42 || findTag (bytes, "fLaC") != 0)
+                   return false;
+
+               bytes[21] = (char) (bytes[21] | 0x0f);
+               putInteger (bytes, 22, 0xffffffffu, 4, true);
+               return true;
+           });
 }
 
 bool writeRandomBytes (const juce::File& file, int numBytes, juce::int64 seed)

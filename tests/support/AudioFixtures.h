@@ -116,6 +116,18 @@ bool writeTruncatedHeader (const juce::File& file, int numBytesToKeep = 20);
 bool writeTruncatedAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                           double sampleRate, double fractionToKeep, int bitsPerSample = 16);
 
+/** Files whose header claims more than they hold, each a real file of the
+    framework's writer with one field changed afterwards:
+    - overclaimingWav: 8-bit stereo, four frames at the rate; the data chunk
+      claims 0xFFFFFFF0 bytes.
+    - overwideAiff: 16-bit mono, 200 frames; the COMM chunk claims 11,780
+      channels (a frame of 23,560 bytes) and the SSND chunk 0x7FFFFFF0 bytes.
+    - overclaimingFlac: the buffer as 16-bit FLAC; STREAMINFO claims
+      2^36 - 1 frames (the framework keeps its low 32 bits). */
+bool writeOverclaimingWav (const juce::File& file, double sampleRate);
+bool writeOverwideAiff (const juce::File& file);
+bool writeOverclaimingFlac (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
 /** numBytes of repeatable random bytes. */
 bool writeRandomBytes (const juce::File& file, int numBytes, juce::int64 seed = 1);
 
