@@ -254,10 +254,11 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
         {
             if (current != target)
             {
-                current += (target - current) * glide;
+                const auto next = current + (target - current) * glide;
 
-                if (std::abs (target - current) < 0.0001f)
-                    current = target;
+                // Close to the target the step falls below half a float step
+                // of the pitch and would leave it short of the target for good.
+                current = next == current || std::abs (target - next) < 0.0001f ? target : next;
 
                 increment = std::exp2 ((double) current / 12.0) * ratio;
             }
@@ -274,6 +275,18 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
 
                 position += reverse ? sliceLength : -sliceLength;
                 distance = reverse ? position - first : last - position;
+
+                // A step longer than the slice overshoots it by more than one
+                // length: fold the overshoot back in, wrapping as often as needed.
+                if (distance < 0.0)
+                {
+                    distance = std::fmod (distance, sliceLength);
+
+                    if (distance < 0.0)
+                        distance += sliceLength;
+
+                    position = reverse ? first + distance : last - distance;
+                }
             }
 
             const auto fade = loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);

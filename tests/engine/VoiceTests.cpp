@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/SliceAnalysis.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <cmath>
@@ -243,6 +244,65 @@ TEST (Voice, OneFrameSlicePlaysOnceAtOneFortyEighthAndEnds)
     EXPECT_NEAR (sum, impulse, impulse * 0.02);
 }
 
+struct ShortLoopCase
+{
+    const char* name;
+    double hostRate;
+    double sampleRate;
+    int frames;
+    std::vector<int> sliceStarts;
+    int note;
+    float pitch;
+    bool reverse;
+};
+
+class VoiceShortLoop : public ::testing::TestWithParam<ShortLoopCase> {};
+
+TEST_P (VoiceShortLoop, StaysInsideASliceShorterThanItsStep)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (c.hostRate, 512);
+    h.setParameter (ids::loop, 1.0f);
+    h.setParameter (ids::reverse, c.reverse ? 1.0f : 0.0f);
+    h.setParameter (ids::pitch, c.pitch);
+    auto data = harness::makeSample (harness::makeLine (2, c.frames), c.sampleRate, (int) c.sliceStarts.size());
+    data.sliceStarts = c.sliceStarts;
+    h.publish (data);
+
+    h.block (512, { { 0, noteOn (c.note) } });
+    const auto& v = h.voice (0);
+    ASSERT_TRUE (v.isSounding());
+    ASSERT_GT (v.increment, (double) (v.end - v.start));
+
+    // A forward voice wraps once it is past its last frame, so it reads in
+    // (start - 1, end - 1]; a reversed one reads in [start, end).
+    const auto low = (double) (c.reverse ? v.start : v.start - 1);
+    const auto high = (double) (c.reverse ? v.end : v.end - 1);
+
+    for (int b = 0; b < 64; ++b)
+    {
+        // The last step of a block is taken before the next sample wraps it.
+        const auto lastRead = v.position + (c.reverse ? v.increment : -v.increment);
+        ASSERT_GE (lastRead, low - 1.0e-9) << "block " << b;
+        ASSERT_LE (lastRead, high + 1.0e-9) << "block " << b;
+        h.block (512);
+    }
+
+    EXPECT_TRUE (v.isSounding());
+}
+
+// 441 frames at 96 kHz in 64 grid slices, played at 44.1 kHz two octaves up:
+// 8.7 frames a step through the 7-frame slice [27, 34). And a single frame
+// a fifth up: 1.5 frames a step.
+const std::vector<int> grid441 = ondel::makeGridSlices (441, 64);
+
+INSTANTIATE_TEST_SUITE_P (Voice, VoiceShortLoop, ::testing::Values (
+    ShortLoopCase { "SevenFramesAtEightPointSevenFramesAStep", 44100.0, 96000.0, 441, grid441, 40, 24.0f, false },
+    ShortLoopCase { "SevenFramesAtEightPointSevenFramesAStepReversed", 44100.0, 96000.0, 441, grid441, 40, 24.0f, true },
+    ShortLoopCase { "OneFrameAFifthUp", 48000.0, 48000.0, lineFrames, { 0, 20000, 20001 }, 37, 7.0f, false },
+    ShortLoopCase { "OneFrameAFifthUpReversed", 48000.0, 48000.0, lineFrames, { 0, 20000, 20001 }, 37, 7.0f, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 //==============================================================================
 TEST (Voice, SeventeenthNoteStealsTheOldestVoiceWithoutRelease)
 {
@@ -461,6 +521,57 @@ TEST (Voice, PitchTurnedWhileSoundingMovesTheTarget)
         }
     }
 }
+
+struct GlideArrivalCase
+{
+    const char* name;
+    double sampleRate;
+    float glideMs;
+    bool byPitch; // the Pitch knob moves the target instead of a second mono note
+};
+
+class VoiceGlideArrival : public ::testing::TestWithParam<GlideArrivalCase> {};
+
+TEST_P (VoiceGlideArrival, ReachesItsTargetExactly)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (c.sampleRate, 16384);
+    h.setParameter (ids::keys, 1.0f);
+    h.setParameter (ids::mono, 1.0f);
+    h.setParameter (ids::loop, 1.0f); // keeps the voice sounding as long as the glide takes
+    h.setParameter (ids::glide, c.glideMs);
+    h.publishLine();
+    h.processor.selectedSlice = 2;
+
+    h.block (512, { { 0, noteOn (60) } });
+
+    if (c.byPitch)
+        h.setParameter (ids::pitch, 24.0f);
+    else
+        h.block (512, { { 0, noteOn (84) } });
+
+    const auto voiceIndex = h.soundingVoiceOf (c.byPitch ? 60 : 84);
+    ASSERT_GE (voiceIndex, 0);
+    const auto& v = h.voice (voiceIndex);
+
+    // The 24 semitones still to go shrink by e each glide time: after 13 of
+    // them they are below the 0.0001 at which the pitch settles.
+    h.render ((int) (13.0 * c.glideMs * 0.001 * c.sampleRate));
+
+    ASSERT_TRUE (v.isSounding());
+    EXPECT_EQ (v.targetSemitones, 24.0f);
+    EXPECT_EQ (v.currentSemitones, v.targetSemitones);
+    EXPECT_EQ (v.increment, 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Voice, VoiceGlideArrival, ::testing::Values (
+    GlideArrivalCase { "Glide500msAt44k1", 44100.0, 500.0f, false },
+    GlideArrivalCase { "Glide2000msAt48k", 48000.0, 2000.0f, false },
+    GlideArrivalCase { "Glide2000msAt96k", 96000.0, 2000.0f, false },
+    GlideArrivalCase { "Glide500msAt192k", 192000.0, 500.0f, false },
+    GlideArrivalCase { "Glide2000msAt192k", 192000.0, 2000.0f, false },
+    GlideArrivalCase { "PitchTurnGlide2000msAt96k", 96000.0, 2000.0f, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 struct AllOffCase
