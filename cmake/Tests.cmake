@@ -36,6 +36,17 @@ target_link_libraries(OndelRealtimeTests PRIVATE ondel_warnings)
 add_test(NAME realtime COMMAND $<TARGET_FILE:OndelRealtimeTests>)
 set_tests_properties(realtime PROPERTIES TIMEOUT 300)
 
+# Tests that start and shut down the framework themselves, as a plug-in host does,
+# need a process that holds no framework lifetime of its own.
+add_executable(OndelRestartTests ${CMAKE_SOURCE_DIR}/tests/kit/restart/FontsRestartTest.cpp)
+set_target_properties(OndelRestartTests PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+ondel_use_shared_code(OndelRestartTests)
+target_link_libraries(OndelRestartTests PRIVATE ondel_warnings GTest::gtest_main)
+
+add_test(NAME restart COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelRestartTests>)
+set_tests_properties(restart PROPERTIES TIMEOUT 120)
+
 if(ONDEL_BUILD_PLUGIN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/HostTests.cmake)
     include(cmake/HostTests.cmake)
 endif()

@@ -2,7 +2,9 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace qx::theme
@@ -23,15 +25,29 @@ namespace
     }
 
     /*  The faces are kept in function-local statics, but released when the framework
-        shuts down (for a plug-in: when its module is unloaded). Left to static
-        destruction they would outlive the framework's leak detectors and its glyph
-        caches, and debug builds would report their glyphs as leaked at every exit.
+        shuts down. Left to static destruction they would outlive the framework's leak
+        detectors and its glyph caches, and debug builds would report their glyphs as
+        leaked at every exit. A plug-in host may shut the framework down when the last
+        instance closes and start it again for the next one while the module stays
+        loaded, so a released group is made again on its next use.
     */
+    struct FaceSource
+    {
+        const char* data;
+        int size;
+    };
+
+    class ReleasableFaces
+    {
+    public:
+        virtual ~ReleasableFaces() = default;
+        virtual void release() = 0;
+    };
+
     struct FaceRegistry
     {
         juce::CriticalSection lock;
-        std::vector<juce::Typeface::Ptr*> slots;
-        bool released = false;
+        std::vector<ReleasableFaces*> made;
     };
 
     FaceRegistry& faceRegistry()
@@ -47,82 +63,108 @@ namespace
             auto& registry = faceRegistry();
             const juce::ScopedLock sl (registry.lock);
 
-            for (auto* slot : registry.slots)
-                *slot = nullptr;
+            for (auto* faces : registry.made)
+                faces->release();
 
-            registry.slots.clear();
-            registry.released = true;
+            registry.made.clear();
         }
     };
 
-    void releaseAtShutdown (juce::Typeface::Ptr& slot)
+    // A group of faces made together, in order, on first use after start-up.
+    template <size_t numFaces>
+    class FaceGroup final : private ReleasableFaces
     {
-        auto& registry = faceRegistry();
-        const juce::ScopedLock sl (registry.lock);
-
-        if (registry.released)
-            return;
-
-        if (registry.slots.empty())
-            new ReleaseFacesAtShutdown();   // owned by the framework's shutdown list
-
-        registry.slots.push_back (&slot);
-    }
-
-    struct EmbeddedFace
-    {
-        EmbeddedFace (const char* data, int size)
-            : face (loadTypeface (data, size))
+    public:
+        explicit FaceGroup (const FaceSource (&sourcesToUse)[numFaces])
         {
-            releaseAtShutdown (face);
+            std::copy (std::begin (sourcesToUse), std::end (sourcesToUse), sources.begin());
+            faceRegistry();   // constructed first, so it outlives this group
         }
 
-        juce::Typeface::Ptr face;
+        // The slot stays the same across restarts; only the face in it is renewed.
+        const juce::Typeface::Ptr& operator[] (size_t index)
+        {
+            if (! made.load (std::memory_order_acquire))
+                make();
+
+            return faces[index];
+        }
+
+    private:
+        void make()
+        {
+            auto& registry = faceRegistry();
+            const juce::ScopedLock sl (registry.lock);
+
+            if (made.load (std::memory_order_relaxed))
+                return;
+
+            for (size_t i = 0; i < numFaces; ++i)
+                faces[i] = loadTypeface (sources[i].data, sources[i].size);
+
+            if (registry.made.empty())
+                new ReleaseFacesAtShutdown();   // owned by the framework's shutdown list
+
+            registry.made.push_back (this);
+            made.store (true, std::memory_order_release);
+        }
+
+        void release() override
+        {
+            made.store (false, std::memory_order_relaxed);
+
+            for (auto& face : faces)
+                face = nullptr;
+        }
+
+        std::array<FaceSource, numFaces> sources;
+        std::array<juce::Typeface::Ptr, numFaces> faces;
+        std::atomic<bool> made { false };
     };
+
+    using EmbeddedFace = FaceGroup<1>;
 
     const juce::Typeface::Ptr& monoTypefaceMedium()
     {
-        static EmbeddedFace f (BinaryData::JetBrainsMonoMedium_ttf, BinaryData::JetBrainsMonoMedium_ttfSize);
-        return f.face;
+        static EmbeddedFace f ({ { BinaryData::JetBrainsMonoMedium_ttf, BinaryData::JetBrainsMonoMedium_ttfSize } });
+        return f[0];
     }
 
-    // Made together on the first call, in weight order.
-    using SoraFaces = std::array<EmbeddedFace, 4>;
-
-    const SoraFaces& soraFaces()
+    // Made together, in weight order.
+    const juce::Typeface::Ptr& soraFace (int weight)
     {
-        static SoraFaces faces {{
+        static FaceGroup<4> faces ({
             { BinaryData::SoraLight_ttf,    BinaryData::SoraLight_ttfSize },
             { BinaryData::SoraRegular_ttf,  BinaryData::SoraRegular_ttfSize },
             { BinaryData::SoraMedium_ttf,   BinaryData::SoraMedium_ttfSize },
             { BinaryData::SoraSemiBold_ttf, BinaryData::SoraSemiBold_ttfSize }
-        }};
-        return faces;
+        });
+        return faces[(size_t) juce::jlimit (0, 3, weight)];
     }
 }
 
 const juce::Typeface::Ptr& uiTypeface()
 {
-    static EmbeddedFace f (BinaryData::ArchivoRegular_ttf, BinaryData::ArchivoRegular_ttfSize);
-    return f.face;
+    static EmbeddedFace f ({ { BinaryData::ArchivoRegular_ttf, BinaryData::ArchivoRegular_ttfSize } });
+    return f[0];
 }
 
 const juce::Typeface::Ptr& uiTypefaceBold()
 {
-    static EmbeddedFace f (BinaryData::ArchivoMedium_ttf, BinaryData::ArchivoMedium_ttfSize);
-    return f.face;
+    static EmbeddedFace f ({ { BinaryData::ArchivoMedium_ttf, BinaryData::ArchivoMedium_ttfSize } });
+    return f[0];
 }
 
 const juce::Typeface::Ptr& uiTypefaceItalic()
 {
-    static EmbeddedFace f (BinaryData::ArchivoItalic_ttf, BinaryData::ArchivoItalic_ttfSize);
-    return f.face;
+    static EmbeddedFace f ({ { BinaryData::ArchivoItalic_ttf, BinaryData::ArchivoItalic_ttfSize } });
+    return f[0];
 }
 
 const juce::Typeface::Ptr& monoTypeface()
 {
-    static EmbeddedFace f (BinaryData::JetBrainsMonoRegular_ttf, BinaryData::JetBrainsMonoRegular_ttfSize);
-    return f.face;
+    static EmbeddedFace f ({ { BinaryData::JetBrainsMonoRegular_ttf, BinaryData::JetBrainsMonoRegular_ttfSize } });
+    return f[0];
 }
 
 juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, int styleFlags)
@@ -139,7 +181,7 @@ juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, int styl
 
 juce::Font fontForWeight (float height, int weight)
 {
-    const auto& face = soraFaces()[(size_t) juce::jlimit (0, 3, weight)].face;
+    const auto& face = soraFace (weight);
 
     if (face == nullptr)
         return juce::Font (height, juce::Font::plain);

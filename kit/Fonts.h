@@ -5,8 +5,9 @@
 namespace qx::theme
 {
 
-/** The embedded faces. Each is made once, on its getter's first call, and kept
-    for the life of the module; a face that could not be made is null. */
+/** The embedded faces. Each is made on its getter's first call and kept until the
+    framework shuts down; the first call after the framework starts again makes it
+    anew, in the same slot. A face that could not be made is null. */
 const juce::Typeface::Ptr& uiTypeface();        // Archivo Regular
 const juce::Typeface::Ptr& uiTypefaceBold();    // Archivo Medium
 const juce::Typeface::Ptr& uiTypefaceItalic();  // Archivo Italic

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -49,11 +51,19 @@ TEST (KitFonts, EveryEmbeddedFaceLoadsWithItsFamilyAndStyle)
     }
 }
 
-TEST (KitFonts, FaceGettersReturnTheSameStaticEveryTime)
+TEST (KitFonts, EachFaceIsMadeOnceAndServesFontsOfEveryHeight)
 {
-    EXPECT_EQ (&uiTypeface(), &uiTypeface());
-    EXPECT_EQ (uiTypeface().get(), uiTypeface().get());
-    EXPECT_EQ (&monoTypeface(), &monoTypeface());
+    std::vector<juce::Typeface*> seen;
+
+    for (const auto& row : faceRows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto face = row.face();
+        EXPECT_EQ (row.face(), face);
+        EXPECT_EQ (std::count (seen.begin(), seen.end(), face.get()), 0) << "two getters share a face";
+        seen.push_back (face.get());
+    }
+
     EXPECT_EQ (fontForWeight (10.0f, 2).getTypefacePtr(), fontForWeight (30.0f, 2).getTypefacePtr());
     EXPECT_EQ (monoFont (10.0f, true).getTypefacePtr(), monoFont (14.0f, true).getTypefacePtr());
 }
