@@ -24,6 +24,17 @@ juce::String noteName (int note)
 
 PadGrid::PadGrid()
 {
+    // Nothing here takes keys. A click that grabbed focus would pass it on to
+    // the next button that wants it, where Return would then turn the page or
+    // open the file dialog.
+    setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* button : { &prevButton, &nextButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);
     prevButton.onClick = [this] { showPreviousPage(); };
@@ -161,7 +172,9 @@ void PadGrid::paint (juce::Graphics& g)
                 g.drawRoundedRectangle (r.reduced (0.5f * s), 5.0f * s, s);
             }
 
-            const juce::Point<float> dot (r.getX() + r.getWidth() / 2.0f, r.getY() + 7.0f * s);
+            // In the top-left corner: a two-digit slice number at the top right
+            // reaches past the middle of a pad of the editor's size.
+            const juce::Point<float> dot (r.getX() + 7.0f * s, r.getY() + 7.0f * s);
             juce::Colour dotColour;
 
             if (active)

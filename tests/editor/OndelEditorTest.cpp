@@ -4,6 +4,11 @@
 #include "kit/KnobRenderer.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/kit/WidgetTestSupport.h"
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -362,6 +367,82 @@ TEST (EditorWindow, EverySectionButOutputHasADiceButton)
 
     EXPECT_EQ (cells, juce::StringArray ({ "play$dice", "performance$dice", "colour$dice", "delay$dice", "options$dice",
                                            "filter$dice", "slice$dice", "amp$dice" }));
+}
+
+/** Opens a window on the desktop. Hosts, like standalone JUCE apps, keep X
+    errors from ending the process; a bare Xvfb has no window manager, so some
+    properties JUCE sets on a new window name atoms that do not exist, and
+    Xlib's default handler would exit on them. */
+void showOnDesktop (juce::Component& window)
+{
+   #if JUCE_LINUX
+    [[maybe_unused]] static const auto errorsIgnored = []
+    {
+        using Handler = int (*) (void*, void*);
+
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+
+        return true;
+    }();
+   #endif
+
+    window.setVisible (true);
+    window.addToDesktop (0);
+}
+
+/** A press and release of the left button at a point of a component, sent
+    through the window's peer as the windowing system would send them. */
+void click (juce::Component& c, juce::Point<float> at)
+{
+    auto* window = c.getTopLevelComponent();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto position = window->getLocalPoint (&c, at);
+
+    for (const auto mods : { juce::ModifierKeys(), widgettest::plainButton(), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+}
+
+/** The text of the button that has the keyboard focus, empty when none has. */
+std::string focusedButton()
+{
+    const auto* b = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+    return b != nullptr ? "\"" + b->getButtonText().toStdString() + "\"" : std::string();
+}
+
+TEST (EditorWindow, ClicksOnTheViewsAndPageButtonsFocusNoButton)
+{
+    EditorHarness h;
+    h.parameter ("sliceCount").setValueNotifyingHost (h.parameter ("sliceCount").convertTo0to1 (3.0f));
+    ASSERT_TRUE (h.load (editortest::writeLoopFile ("focus.wav", 2.0)));
+    auto& e = *h.editor;
+    auto& pads = e.getPads();
+    ASSERT_EQ (pads.getNumPages(), 2);
+
+    showOnDesktop (e);
+    ASSERT_EQ (focusedButton(), "");
+
+    click (e.getWaveform(), e.getWaveform().getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (focusedButton(), "") << "after a click on the waveform";
+    EXPECT_EQ (h.processor.selectedSlice.load(), 16);
+
+    click (pads, pads.getPadBounds (5).getCentre());
+    EXPECT_EQ (focusedButton(), "") << "after a click on a pad";
+
+    EXPECT_FALSE (pads.nextButton.getWantsKeyboardFocus());
+    click (pads.nextButton, pads.nextButton.getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (pads.page, 1);
+    EXPECT_EQ (focusedButton(), "") << "after a click on the page button";
+    EXPECT_FALSE (pads.prevButton.getWantsKeyboardFocus());
+
+    // The window does take the focus: a toggle still gets it from a click.
+    auto& sync = *e.getControl ("sync");
+    click (sync, sync.getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (focusedButton(), "\"Sync\"");
 }
 
 //==============================================================================

@@ -452,4 +452,102 @@ TEST (EditorPadGridScreenshot, States)
     }
 }
 
+
+/** The pixels in which two renders of one size differ. */
+struct ChangedPixels
+{
+    ChangedPixels (const juce::Image& a, const juce::Image& b) : width (a.getWidth()), height (a.getHeight())
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                on.push_back (kittest::colourDistance (da.getPixelColour (x, y), db.getPixelColour (x, y)) > 2);
+    }
+
+    bool at (int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width && y < height && on[(size_t) (y * width + x)];
+    }
+
+    /** The pixels set in an area; with `other`, only those on or next to one of its pixels. */
+    int countIn (juce::Rectangle<int> area, const ChangedPixels* other = nullptr) const
+    {
+        const auto nearOther = [&] (int x, int y)
+        {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (other->at (x + dx, y + dy))
+                        return true;
+            return false;
+        };
+
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += at (x, y) && (other == nullptr || nearOther (x, y)) ? 1 : 0;
+        return n;
+    }
+
+    int width, height;
+    std::vector<bool> on;
+};
+
+// In the editor the grid is 180 units square, so a pad is 38 x 32 units and a
+// two-digit slice number at its top right reaches past the middle.
+TEST (EditorPadGridScreenshot, SliceNumbersStayClearOfTheDotAtEveryScale)
+{
+    qx::LookAndFeel lookAndFeel (juce::Colour (0xffeaa964));
+
+    const auto identity = makeRecord (64);
+    const auto moved = makeRecord (64);
+    for (int p = 0; p < 64; ++p)
+        moved->order[(size_t) p] = (p + 9) % 64;   // the first pad names S10; every number shows once
+
+    struct Case { float scale, physical; };
+    for (const auto k : { Case { 0.6f, 1.0f }, Case { 1.0f, 1.0f }, Case { 1.5f, 1.0f }, Case { 2.5f, 1.0f }, Case { 1.0f, 2.0f } })
+    {
+        const auto name = "scale" + juce::String (k.scale) + (k.physical > 1.0f ? "-hidpi" : "");
+        SCOPED_TRACE (name);
+
+        PadGrid grid;
+        grid.setLookAndFeel (&lookAndFeel);
+        grid.setSize (juce::roundToInt (180.0f * k.scale), juce::roundToInt (180.0f * k.scale));
+        grid.setScale (k.scale);
+        grid.selectedSlice = -1;
+
+        // The dots are what a record adds to plain pads; the slice numbers are
+        // what a moved order adds to that.
+        const auto plain = paintAt (grid, k.physical);
+        grid.sample = identity;
+        const ChangedPixels dots (plain, paintAt (grid, k.physical));
+
+        for (int page = 0; page < 4; ++page)
+        {
+            grid.sample = identity;
+            grid.setPage (page);
+            const auto unnamed = paintAt (grid, k.physical);
+            grid.sample = moved;
+            const auto named = paintAt (grid, k.physical);
+            const ChangedPixels numbers (unnamed, named);
+
+            for (int cell = 0; cell < 16; ++cell)
+            {
+                const auto index = cell + 16 * page;
+                SCOPED_TRACE ("S" + juce::String (moved->order[(size_t) index] + 1).toStdString());
+                const auto pad = (grid.getPadBounds (cell) * k.physical).getSmallestIntegerContainer();
+                EXPECT_GT (dots.countIn (pad), 0);
+                EXPECT_GT (numbers.countIn (pad), 0);
+                EXPECT_EQ (numbers.countIn (pad, &dots), 0);
+            }
+
+            if (page == 0)
+                kittest::saveScreenshot (named, "pads-slice-numbers-" + name);
+        }
+
+        grid.setLookAndFeel (nullptr);
+    }
+}
+
 } // namespace
