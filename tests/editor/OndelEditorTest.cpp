@@ -439,6 +439,19 @@ TEST (EditorWindow, ClicksOnTheViewsAndPageButtonsFocusNoButton)
     EXPECT_EQ (focusedButton(), "") << "after a click on the page button";
     EXPECT_FALSE (pads.prevButton.getWantsKeyboardFocus());
 
+    click (e.getAmpCurve(), e.getAmpCurve().getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (focusedButton(), "") << "after a click on a preview curve";
+
+    // A point of the window's own background, between the sections.
+    juce::Point<float> background;
+    for (int y = 4; y < e.getHeight() && background.isOrigin(); y += 4)
+        for (int x = 4; x < e.getWidth() && background.isOrigin(); x += 4)
+            if (e.getComponentAt (x, y) == &e)
+                background = { (float) x, (float) y };
+    ASSERT_FALSE (background.isOrigin());
+    click (e, background);
+    EXPECT_EQ (focusedButton(), "") << "after a click on the background";
+
     // The window does take the focus: a toggle still gets it from a click.
     auto& sync = *e.getControl ("sync");
     click (sync, sync.getLocalBounds().getCentre().toFloat());
