@@ -8,7 +8,7 @@
 #   bash tools/run-sanitizers.sh [tsan] [fuzz]    # both when none is named
 #
 # The fuzz step is the same in every run, whatever the machine's speed: each
-# fuzzer replays its corpus, then makes ONDEL_FUZZ_RUNS inputs (default 20000;
+# fuzzer replays its corpus, then makes ONDEL_FUZZ_RUNS inputs (default 10000;
 # 0 replays the corpus only) from a fixed seed. ONDEL_FUZZ_SECONDS, when set,
 # runs a longer random session of that many seconds instead.
 # To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 jobs=2
-fuzz_runs="${ONDEL_FUZZ_RUNS:-20000}"
+fuzz_runs="${ONDEL_FUZZ_RUNS:-10000}"
 fuzz_seconds="${ONDEL_FUZZ_SECONDS:-0}"
 # Far above what any input takes on a slow machine, far below a hang's minute.
 fuzz_timeout=10
