@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <cmath>
+#include <functional>
 
 // processBlock as a host drives it: MIDI handling, the MIDI-held switches, the
 // speed buffer, the hand-over lock, voice resets, activity and robustness.
@@ -179,9 +181,24 @@ TEST_P (BlockTapeStop, StopsInTheTapeTimeHoldsAndRecoversInHalf)
     h.render (1024, { { 0, noteOn (36) } });
     ASSERT_NEAR (h.voice (0).position, 1024.0, 1.0e-9);
 
-    // Speed 1 - j / T for j = 1..T, then 0: (T - 1) / 2 frames in all.
+    // Speed 1 - j / T at the j-th sample of the stop, then 0: (T - 1) / 2
+    // frames in all. Full level down to a quarter of the speed, then the
+    // level falls with the speed.
     h.setParameter (ids::tapeStop, 1.0f);
-    h.render ((int) stopSamples + 512);
+    int done = 0;
+
+    for (const auto speed : { 0.5, 0.25, 0.2, 0.1, 0.05 })
+    {
+        const auto j = (int) std::lround ((1.0 - speed) * stopSamples);
+        h.render (j - 1 - done);
+        const auto before = h.voice (0).position;
+        const auto out = h.block (1);
+        EXPECT_NEAR (h.voice (0).position - before, speed, 1.0e-5) << speed;
+        EXPECT_NEAR (out.getSample (0, 0), juce::jmin (4.0 * speed, 1.0) * lineAt (before, frames), 1.0e-4) << speed;
+        done = j;
+    }
+
+    h.render ((int) stopSamples + 512 - done);
     const auto stoppedAt = h.voice (0).position;
     EXPECT_NEAR (stoppedAt - 1024.0, (stopSamples - 1.0) / 2.0, 1.0);
 
@@ -349,31 +366,63 @@ TEST (Block, NoteOffInALockedBlockStartsTheVoicesOwnRelease)
 }
 
 //==============================================================================
-TEST (Block, PublishWithResetStopsVoicesAtOnceWithoutItTheyPlayOn)
+struct HandOverCase
 {
+    const char* name;
+    std::function<void (OndelProcessor&)> change;
+    bool voicesStop;
+};
+
+class BlockHandOver : public ::testing::TestWithParam<HandOverCase> {};
+
+TEST_P (BlockHandOver, ALoadStopsSoundingVoicesReslicesAndOrderEditsLetThemPlayOn)
+{
+    const auto& c = GetParam();
     ProcessorHarness h;
     h.setParameter (ids::release, 2000.0f);
     h.publishLine();
     h.block (512, { { 0, noteOn (38) } });
 
-    // An order edit: sounding voices go on from where they were.
-    auto edited = harness::makeSample (harness::makeLine (2, lineFrames), 48000.0, 8, { 7, 6, 5, 4, 3, 2, 1, 0 });
-    h.publish (edited, false);
+    c.change (h.processor);
     auto out = h.block (512);
-    EXPECT_TRUE (h.voice (0).isSounding());
-    EXPECT_NEAR (h.voice (0).position, 2 * sliceLength + 1024, 1.0e-9);
-    EXPECT_TRUE (playsFrom (out, 0, 512, 2 * sliceLength + 512));
 
-    // A load: stopped at the start of the next block, no release.
-    h.publish (edited, true);
-    out = h.block (512);
-    EXPECT_EQ (h.countActive(), 0);
-    EXPECT_LT (harness::peak (out, 0, 64), 1.0e-5f); // only the output filter's ringing before
+    if (c.voicesStop)
+    {
+        // Stopped at the start of the block, without a release.
+        EXPECT_EQ (h.countActive(), 0);
+        EXPECT_LT (harness::peak (out, 0, 64), 1.0e-5f); // only the output filter's ringing before
+    }
+    else
+    {
+        EXPECT_TRUE (h.voice (0).isSounding());
+        EXPECT_TRUE (playsFrom (out, 0, 512, 2 * sliceLength + 512));
+    }
 
-    // The new order applies to new notes.
+    // New notes play what was published.
     h.block (512, { { 0, noteOn (36) } });
-    EXPECT_EQ (h.voice (0).slice, 7);
+    const auto v = h.soundingVoiceOf (36);
+    ASSERT_GE (v, 0);
+    EXPECT_EQ (h.voice (v).slice, h.processor.sampleData->order.front());
 }
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockHandOver, ::testing::Values (
+    HandOverCase { "Load", [] (OndelProcessor& p)
+    {
+        const auto file = fixtures::makeTempFile ("line.wav");
+        ASSERT_TRUE (fixtures::writeAudioFile (file, harness::makeLine (2, lineFrames), 48000.0));
+        ASSERT_TRUE (p.loadSampleFile (file));
+    }, true },
+    HandOverCase { "Reslice", [] (OndelProcessor& p)
+    {
+        harness::setParameter (p, ids::sliceCount, 3.0f);
+        p.handleUpdateNowIfNeeded();
+        ASSERT_EQ (p.sampleData->getNumSlices(), 32);
+    }, false },
+    HandOverCase { "Swap", [] (OndelProcessor& p) { p.swapSlices (0, 7); }, false },
+    HandOverCase { "Shuffle", [] (OndelProcessor& p) { p.shuffleSlices(); }, false },
+    HandOverCase { "OrderFromText", [] (OndelProcessor& p) { p.setSliceOrderFromText ("7,6,5,4,3,2,1,0"); }, false },
+    HandOverCase { "Clean", [] (OndelProcessor& p) { p.resetSlices(); }, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Block, WithoutASampleNotesStartNothingButTailsPlayOn)
 {
@@ -416,6 +465,26 @@ TEST (Block, BeforePrepareToPlayABlockIsSilentAndNothingCrashes)
     midi.addEvent (noteOn (36), 0);
     processor.processBlock (out, midi);
     EXPECT_GT (out.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (Block, EffectStageRunsBeforeTheOutputChain)
+{
+    // Full drive saturates what the voices play, then the output gain turns
+    // it down; the other way round the drive would see a quiet signal.
+    ProcessorHarness h;
+    h.setParameter (ids::drive, 1.0f);
+    h.setParameter (ids::gain, -24.0f);
+    h.publishLine();
+
+    const auto out = h.block (512, { { 0, noteOn (38) } });
+    const auto driveGain = 10.0; // 1 + 9 x drive
+
+    for (int k = 40; k < 512; k += 47)
+    {
+        const auto dry = (double) lineAt (2 * sliceLength + k, lineFrames);
+        const auto expected = std::pow (10.0, -24.0 / 20.0) * std::tanh (driveGain * dry) / std::pow (driveGain, 0.6);
+        EXPECT_NEAR (out.getSample (0, k), expected, 1.0e-4) << k;
+    }
 }
 
 //==============================================================================
@@ -591,19 +660,33 @@ INSTANTIATE_TEST_SUITE_P (Block, BlockRobust, ::testing::ValuesIn ([]
     });
 
 //==============================================================================
-TEST (Block, VinylWobbleFadesOutOverATenthOfASecond)
+TEST (Block, VinylWobbleFollowsWowAndFlutterAndFadesOutOverATenthOfASecond)
 {
-    ProcessorHarness h;
+    ProcessorHarness h; // a new processor: wow and flutter start at phase 0
     h.setParameter (ids::loop, 1.0f);
     h.setParameter (ids::vinyl, 1.0f);
     h.setParameter (ids::vinylAmount, 1.0f);
     h.publishLine();
-    h.render (9728, { { 0, noteOn (38) } });
 
-    // Wow and flutter move the read speed by up to 0.75 %.
-    const auto wobbling = travelled (h, 512);
-    EXPECT_GT (std::abs (wobbling - 512.0), 0.05);
-    EXPECT_LT (std::abs (wobbling - 512.0), 512 * 0.0075);
+    // The read speed at output sample j: wow of 0.6 % at 0.55 Hz and flutter
+    // of 0.15 % at 6.3 Hz, their depth rising over the first 4800 samples.
+    const auto speedAt = [] (int j)
+    {
+        const auto t = (j + 1) / 48000.0;
+        const auto depth = juce::jmin ((j + 1) / 4800.0, 1.0);
+        return 1.0 + (std::sin (juce::MathConstants<double>::twoPi * 6.3 * t) * 0.0015
+                      + std::sin (juce::MathConstants<double>::twoPi * 0.55 * t) * 0.006) * depth;
+    };
+
+    h.render (1, { { 0, noteOn (38) } });
+    int done = 1;
+
+    for (const auto j : { 1199, 4799, 9999, 21817 }) // the last near the top of the wow
+    {
+        h.render (j - done);
+        EXPECT_NEAR (travelled (h, 1), speedAt (j), 2.0e-6) << j;
+        done = j + 1;
+    }
 
     // Switched off, the depth glides to 0 over 4800 samples instead of stopping.
     h.setParameter (ids::vinyl, 0.0f);

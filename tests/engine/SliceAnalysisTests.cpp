@@ -1,5 +1,6 @@
 #include "engine/SliceAnalysis.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,33 @@ TEST_P (TransientSensitivity, LowersTheThresholdFromThreeToAFifthOfADeviation)
 INSTANTIATE_TEST_SUITE_P (Values, TransientSensitivity, ::testing::Values (
     std::make_pair (-1.0f, false), std::make_pair (0.0f, false), std::make_pair (0.1f, false),
     std::make_pair (0.15f, true), std::make_pair (1.0f, true), std::make_pair (3.0f, true)));
+
+// The analysis reads "sensitivity" moved by the offsets of the latest draw.
+TEST (SliceAnalysis, ReadsTheVariedSensitivity)
+{
+    const struct { float raw, offset; bool picked; } cases[] = {
+        { 0.0f, 0.0f, false }, { 0.0f, 1.0f, true }, { 0.5f, 0.0f, true }, { 0.5f, -1.0f, false },
+    };
+
+    OndelProcessor processor;
+    harness::setParameter (processor, ondel::ids::sliceMode, 1.0f);
+    auto& vary = processor.vary;
+    const auto slot = vary.indexOfParameter (ondel::ids::sensitivity);
+    vary.amounts[slot] = 0.5f; // half the range either way
+    vary.updateActiveCount();
+
+    for (const auto& c : cases)
+    {
+        harness::setParameter (processor, ondel::ids::sensitivity, c.raw);
+        vary.offsets[slot] = c.offset;
+
+        ondel::SampleData data;
+        data.buffer = std::make_shared<juce::AudioBuffer<float>> (onsetsAt (8, { { 6, 0.8f } }));
+        data.sampleRate = 44100.0;
+        processor.analyseSlices (data);
+        EXPECT_EQ (data.sliceStarts, c.picked ? starts ({ 0, 6 }) : starts ({ 0 })) << c.raw << " moved by " << c.offset;
+    }
+}
 
 TEST (TransientSlices, EnergyComesFromEveryChannel)
 {

@@ -3,6 +3,8 @@
 #include "engine/OndelProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <set>
+
 namespace
 {
 using harness::parameterValue;
@@ -67,6 +69,23 @@ TEST (SliceOrder, EditsPublishCopiesThatShareTheAudio)
     EXPECT_EQ (sorted, ondel::makeIdentityOrder (16));
     EXPECT_EQ (processor.sampleData->sliceStarts, first->sliceStarts);
     EXPECT_EQ (processor.selectedSlice.load(), 3);
+}
+
+TEST (SliceOrder, EveryShuffleDrawsItsOwnOrder)
+{
+    // Three shuffles of the same 64 slices agree by chance once in (64!)^2.
+    OndelProcessor processor;
+    const auto record = makeRecord (64);
+    std::set<std::vector<int>> orders;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.publishSampleData (record, false);
+        processor.shuffleSlices();
+        orders.insert (processor.sampleData->order);
+    }
+
+    EXPECT_GT (orders.size(), 1u);
 }
 
 TEST (SliceOrder, ShufflingOneSliceStillPublishes)

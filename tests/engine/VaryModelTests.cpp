@@ -109,8 +109,12 @@ TEST (VaryModel, BlockDrawsOncePerBlockAndOnlySlotsWithAmountsUseNumbers)
     EXPECT_EQ (model.offsets[model.indexOfParameter ("pitch")].load(), 0.0f);
     EXPECT_EQ (model.latestOffsets[model.indexOfParameter ("cutoff")].load(), expectedCutoff);
 
-    // No note-on: the last draw stays in force.
-    model.beginBlock (juce::MidiBuffer());
+    // No note-on that sounds (a note-off, a note-on of velocity 0): the last
+    // draw stays in force.
+    juce::MidiBuffer silentNotes;
+    silentNotes.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+    silentNotes.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 0), 10);
+    model.beginBlock (silentNotes);
     EXPECT_EQ (model.rngState, expectedState);
     EXPECT_EQ (model.offsets[model.indexOfParameter ("cutoff")].load(), expectedCutoff);
 

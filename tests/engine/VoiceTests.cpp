@@ -695,6 +695,43 @@ TEST (Voice, PerNotePitchVariationStaysWithItsVoice)
     EXPECT_FLOAT_EQ (first.targetSemitones, 5.0f + ownOffset);
 }
 
+TEST (VoiceInterpolation, ReadsBetweenFramesOnACatmullRomCurve)
+{
+    // A few frames with sharp bends, read a thousandth of a frame per output
+    // sample (a 48 Hz sample at 48 kHz): so slow that the output filter
+    // cannot change what the voice read.
+    const std::vector<float> frames { 0.1f, 0.1f, 0.1f, 0.9f, -0.5f, 0.7f, 0.3f, 0.3f };
+    juce::AudioBuffer<float> audio (1, 100);
+
+    for (int k = 0; k < audio.getNumSamples(); ++k)
+        audio.setSample (0, k, frames[(size_t) juce::jmin (k, (int) frames.size() - 1)]);
+
+    ProcessorHarness h;
+    h.publish (harness::makeSample (audio, 48.0, 1));
+    const auto out = h.render (6000, { { 0, noteOn (36) } });
+
+    // The cubic Hermite segment from frame i to i + 1 with the tangents
+    // (p[i + 1] - p[i - 1]) / 2; a straight line between the two frames
+    // misses each of these positions by 0.02 or more.
+    const auto curveAt = [&] (double position)
+    {
+        const auto i = (int) std::floor (position);
+        const auto t = position - i;
+        const auto p = [&] (int k) { return (double) frames[(size_t) juce::jlimit (0, (int) frames.size() - 1, k)]; };
+        const auto m1 = (p (i + 1) - p (i - 1)) / 2.0, m2 = (p (i + 2) - p (i)) / 2.0;
+        return (2 * t * t * t - 3 * t * t + 1) * p (i) + (t * t * t - 2 * t * t + t) * m1
+             + (-2 * t * t * t + 3 * t * t) * p (i + 1) + (t * t * t - t * t) * m2;
+    };
+
+    for (const auto position : { 1.5, 2.5, 2.75, 3.25, 3.75, 4.25, 5.5 })
+    {
+        const auto k = (int) std::lround (position * 1000.0);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (out.getSample (ch, k), curveAt (position), 1.0e-3) << "position " << position;
+    }
+}
+
 TEST (VoiceInterpolation, PairedReadEqualsTwoSingleReads)
 {
     juce::Random random (7);
