@@ -59,6 +59,110 @@ struct SavedSession
         processor.vary.updateActiveCount();
     }
 };
+
+/** A block around XML text, as copyXmlToBinary stores it. */
+juce::MemoryBlock blockOfText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
+/** Everything a restore could change: the parameter values and the saved state. */
+struct Snapshot
+{
+    explicit Snapshot (OndelProcessor& processor) : saved (saveState (processor))
+    {
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+    }
+
+    std::vector<float> values;
+    juce::MemoryBlock saved;
+};
+
+struct DamagedBlock
+{
+    const char* name;
+    juce::MemoryBlock block;
+    bool changesNothing;
+};
+
+/** Restores each block into a session whose state differs from the defaults;
+    one that must change nothing leaves every parameter and the saved state as
+    they were. Whatever a block did, what plays stays finite, and a valid block
+    of other values then still replaces everything. */
+void checkDamagedRestores (const std::vector<DamagedBlock>& blocks)
+{
+    SavedSession session;
+    auto& processor = session.processor;
+    processor.prepareToPlay (44100.0, 128);
+    const auto sessionBlock = saveState (processor);
+
+    // Other values, and a path that the writer stores with references.
+    OndelProcessor other;
+    restore (other, sessionBlock);
+    const auto otherFile = writeLoop (juce::String::fromUTF8 ("other's & \xc3\xa9 \xe9\x9f\xb3 loop.wav"));
+    other.loadSampleFile (otherFile);
+    setParameter (other, "cutoff", 2000.0f);
+    setParameter (other, "pitch", -5.0f);
+    other.setSliceOrderFromText ("3,2,1,0");
+    other.selectedSlice = 1;
+    other.vary.amounts[other.vary.indexOfParameter ("cutoff")] = 0.4f;
+    const auto valid = saveState (other);
+    const auto validXml = xmlOf (valid);
+    ASSERT_EQ (validXml->getStringAttribute ("samplePath"), otherFile.getFullPathName());
+    const juce::String validText (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    ASSERT_TRUE (validText.contains ("&amp;") && validText.contains ("&#"));
+
+    for (const auto& damaged : blocks)
+    {
+        SCOPED_TRACE (damaged.name);
+        restore (processor, sessionBlock);
+        const Snapshot before (processor);
+        restore (processor, damaged.block);
+
+        if (damaged.changesNothing)
+        {
+            const Snapshot after (processor);
+            EXPECT_EQ (after.values, before.values);
+            EXPECT_EQ (after.saved, before.saved);
+        }
+
+        for (auto* p : processor.getParameters())
+            EXPECT_TRUE (std::isfinite (p->getValue()));
+
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < 128; ++s)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s)));
+
+        // A valid restore replaces everything (parameter values to float
+        // precision: the framework's conversions depend on the previous value).
+        restore (processor, valid);
+        auto restored = xmlOf (saveState (processor));
+        ASSERT_EQ (restored->getNumChildElements(), validXml->getNumChildElements());
+        for (int c = 0; c < validXml->getNumChildElements(); ++c)
+        {
+            const auto* want = validXml->getChildElement (c);
+            const auto* got = restored->getChildElement (c);
+            EXPECT_EQ (got->getStringAttribute ("id"), want->getStringAttribute ("id"));
+            EXPECT_NEAR (got->getDoubleAttribute ("value"), want->getDoubleAttribute ("value"), 1.0e-4);
+        }
+        EXPECT_TRUE (restored->getChildByName ("VARY")->isEquivalentTo (validXml->getChildByName ("VARY"), false));
+        restored->deleteAllChildElements();
+        auto expected = *validXml;
+        expected.deleteAllChildElements();
+        EXPECT_TRUE (restored->isEquivalentTo (&expected, false));
+    }
+}
 } // namespace
 
 TEST (SavedState, FreshProcessorSavesParametersAnEmptyVaryChildAndTheSelection)
@@ -246,75 +350,57 @@ TEST (SavedState, DamagedBlocksChangeNothingAndAValidRestoreStillReplacesAll)
     const auto valid = saveState (session.processor);
     const auto validXml = xmlOf (valid);
 
-    std::vector<juce::MemoryBlock> damaged;
-    damaged.emplace_back();
-    damaged.emplace_back ("VC2!\x01", 5);
-    damaged.emplace_back ("VC2!\x01\x00\x00\x00", 8);
+    std::vector<DamagedBlock> damaged;
+    damaged.push_back ({ "empty", {}, true });
+    damaged.push_back ({ "short", { "VC2!\x01", 5 }, true });
+    damaged.push_back ({ "header only", { "VC2!\x01\x00\x00\x00", 8 }, true });
     auto wrongMagic = valid;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
-    damaged.push_back (wrongMagic);
-    auto tooLong = valid;
-    juce::ByteOrder::littleEndianInt (tooLong.getData());
-    *reinterpret_cast<juce::uint32*> (static_cast<char*> (tooLong.getData()) + 4) = 0x7fffffff;
-    damaged.push_back (tooLong);
+    damaged.push_back ({ "wrong magic", wrongMagic, true });
     auto negative = valid;
     *reinterpret_cast<juce::uint32*> (static_cast<char*> (negative.getData()) + 4) = 0x80000000u;
-    damaged.push_back (negative);
-    {
-        juce::MemoryBlock notXml;
-        const char text[] = "VC2!\x0a\x00\x00\x00not xml!!!";
-        notXml.append (text, sizeof (text));
-        damaged.push_back (notXml);
-    }
-    damaged.push_back (blockOf (juce::XmlElement ("SomethingElse")));
+    damaged.push_back ({ "negative length", negative, true });
+    damaged.push_back ({ "not XML", blockOfText ("not xml!!!"), true });
+    damaged.push_back ({ "other root", blockOf (juce::XmlElement ("SomethingElse")), true });
+
+    // The reader takes a stored length beyond the block as the rest of it.
+    auto tooLong = valid;
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (tooLong.getData()) + 4) = 0x7fffffff;
+    damaged.push_back ({ "length beyond the block", tooLong, false });
     {
         auto garbage = *validXml;
         for (auto* child : garbage.getChildWithTagNameIterator ("PARAM"))
             child->setAttribute ("value", child->getStringAttribute ("id") == "gain" ? "nan" : "1e30");
         garbage.setAttribute ("samplePath", "");
-        damaged.push_back (blockOf (garbage));
+        damaged.push_back ({ "values out of range", blockOf (garbage), false });
     }
     {
         auto text = *validXml;
         for (auto* child : text.getChildWithTagNameIterator ("PARAM"))
             child->setAttribute ("value", "text");
         text.removeAllAttributes();
-        damaged.push_back (blockOf (text));
+        damaged.push_back ({ "values not numbers", blockOf (text), false });
     }
 
-    for (size_t i = 0; i < damaged.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        OndelProcessor processor;
-        processor.prepareToPlay (44100.0, 128);
-        restore (processor, damaged[i]);
+    checkDamagedRestores (damaged);
+}
 
-        for (auto* p : processor.getParameters())
-            EXPECT_TRUE (std::isfinite (p->getValue()));
+TEST (SavedState, TextThatWouldCrashOrHangTheXmlReaderChangesNothing)
+{
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
 
-        juce::AudioBuffer<float> buffer (2, 128);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
-        processor.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int s = 0; s < 128; ++s)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, s)));
+    std::string deep = header + "<OndelState>";
+    constexpr int levels = 200000;
+    for (int i = 0; i < levels; ++i)
+        deep += "<a>";
+    for (int i = 0; i < levels; ++i)
+        deep += "</a>";
+    deep += "</OndelState>";
 
-        // A valid restore replaces everything (parameter values to float
-        // precision: the framework's conversions depend on the previous value).
-        restore (processor, valid);
-        auto restored = xmlOf (saveState (processor));
-        EXPECT_EQ (restored->getNumChildElements(), validXml->getNumChildElements());
-        for (int c = 0; c < validXml->getNumChildElements(); ++c)
-        {
-            const auto* want = validXml->getChildElement (c);
-            const auto* got = restored->getChildElement (c);
-            EXPECT_EQ (got->getStringAttribute ("id"), want->getStringAttribute ("id"));
-            EXPECT_NEAR (got->getDoubleAttribute ("value"), want->getDoubleAttribute ("value"), 1.0e-4);
-        }
-        restored->deleteAllChildElements();
-        auto expected = *validXml;
-        expected.deleteAllChildElements();
-        EXPECT_TRUE (restored->isEquivalentTo (&expected, false));
-    }
+    checkDamagedRestores ({
+        { "entity that refers to itself",
+          blockOfText (header + "<!DOCTYPE OndelState [ <!ENTITY a \"xx&a;\"> ]><OndelState>&a;</OndelState>"), true },
+        { "elements nested 200000 deep", blockOfText (deep), true },
+        { "processing instruction before text", blockOfText (header + "<OndelState><?p?>x</OndelState>"), true },
+    });
 }
