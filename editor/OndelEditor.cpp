@@ -525,7 +525,7 @@ void OndelEditor::chooseFile()
 {
     // Replacing the chooser closes a dialog an earlier "load" still shows.
     chooser = std::make_unique<juce::FileChooser> ("Load a sample", juce::File(),
-                                                   "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg", true, false, nullptr);
+                                                   "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg", usesNativeFileDialog(), false, nullptr);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [this] (const juce::FileChooser& fc) { onSampleFileChosen (fc); });

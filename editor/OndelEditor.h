@@ -87,6 +87,11 @@ public:
     /** Pixels per design unit at the current width. */
     float getScale() const noexcept;
 
+protected:
+    /** Whether "load" opens the platform's own file dialog (the framework's
+        built-in one otherwise, which a test can drive). */
+    virtual bool usesNativeFileDialog() const noexcept     { return true; }
+
 private:
     void addKnob (const juce::String& parameterID, const juce::String& caption, int role);
     void addChoice (const juce::String& parameterID, const juce::StringArray& labels);

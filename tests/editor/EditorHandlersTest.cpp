@@ -1,9 +1,12 @@
 #include "editor/OndelEditor.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/kit/WidgetTestSupport.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -95,6 +98,91 @@ TEST (EditorFiles, ACancelledDialogChangesNothing)
     h.editor->onSampleFileChosen (cancelled);
     h.deliver();
     EXPECT_EQ (h.processor.sampleData, before);
+}
+
+/** The editor with the framework's built-in file dialog, which a test can drive. */
+class BuiltInDialogEditor : public OndelEditor
+{
+public:
+    using OndelEditor::OndelEditor;
+
+private:
+    bool usesNativeFileDialog() const noexcept override  { return false; }
+};
+
+std::vector<juce::FileChooserDialogBox*> openFileDialogs()
+{
+    std::vector<juce::FileChooserDialogBox*> dialogs;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            dialogs.push_back (dialog);
+
+    return dialogs;
+}
+
+template <typename Type>
+Type* findDescendant (juce::Component& parent, std::function<bool (Type&)> matches = [] (Type&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+
+        if (auto* found = findDescendant<Type> (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+
+TEST (EditorFiles, TheLoadDialogLoadsWhatIsChosenAndGoesWithTheEditor)
+{
+    editortest::keepXErrorsFromEndingTheProcess();   // the dialog is a window of its own
+    EditorHarness h;
+    h.editor.reset();
+    h.editor = std::make_unique<BuiltInDialogEditor> (h.processor);
+    auto* load = dynamic_cast<juce::Button*> (h.editor->getSourceBar().getWidget ("load"));
+    ASSERT_NE (load, nullptr);
+    ASSERT_TRUE (openFileDialogs().empty());
+
+    // A second press replaces the first dialog.
+    widgettest::click (*load);
+    ASSERT_EQ (openFileDialogs().size(), 1u);
+    juce::Component::SafePointer<juce::Component> first (openFileDialogs().front());
+    widgettest::click (*load);
+    EXPECT_EQ (first.getComponent(), nullptr);
+    ASSERT_EQ (openFileDialogs().size(), 1u);
+
+    // A file chosen there and opened reaches the processor through the dialog's callback.
+    const auto file = editortest::writeLoopFile ("dialog.wav", 1.0);
+    auto* dialog = openFileDialogs().front();
+    auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (file.getParentDirectory());
+    browser->setFileName (file.getFileName());
+    auto* open = findDescendant<juce::TextButton> (*dialog, [&] (juce::TextButton& b)
+                                                   { return b.getButtonText() == browser->getActionVerb(); });
+    ASSERT_NE (open, nullptr);
+    ASSERT_TRUE (open->isEnabled());
+    widgettest::click (*open);
+
+    // The dialog hands its result over through the message loop.
+    for (int i = 0; i < 50 && h.processor.sampleData == nullptr; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    h.deliver();
+    ASSERT_NE (h.processor.sampleData, nullptr);
+    EXPECT_EQ (h.processor.sampleData->name, juce::String ("dialog"));
+    EXPECT_EQ (h.editor->getSample(), h.processor.sampleData);
+    EXPECT_TRUE (openFileDialogs().empty());
+
+    // A dialog still open when the editor goes closes with it.
+    widgettest::click (*load);
+    ASSERT_EQ (openFileDialogs().size(), 1u);
+    h.editor.reset();
+    EXPECT_TRUE (openFileDialogs().empty());
 }
 
 //==============================================================================

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 // Shared by the editor's tests: a processor with its editor (never put on the
 // desktop), real audio files to load, and renders of the whole window.
 namespace editortest
@@ -84,6 +88,26 @@ inline juce::File writeLoopFile (const juce::String& fileName, double seconds = 
     auto file = fixtures::makeTempFile (fileName);
     EXPECT_TRUE (fixtures::writeAudioFile (file, makeBeatLoop (seconds, sampleRate), sampleRate)) << fileName;
     return file;
+}
+
+/** For tests that open windows on the desktop. Hosts, like standalone JUCE apps,
+    keep X errors from ending the process; a bare Xvfb has no window manager, so
+    some properties JUCE sets on a new window name atoms that do not exist, and
+    Xlib's default handler would exit on them. */
+inline void keepXErrorsFromEndingTheProcess()
+{
+   #if JUCE_LINUX
+    [[maybe_unused]] static const auto errorsIgnored = []
+    {
+        using Handler = int (*) (void*, void*);
+
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+
+        return true;
+    }();
+   #endif
 }
 
 /** The whole editor painted at its current size into an opaque image. */

@@ -11,6 +11,7 @@
 namespace
 {
 using qx::theme::colour;
+using kittest::lightest;
 
 const juce::Colour backdrop (0xff17181c);
 
@@ -40,22 +41,6 @@ void setValue (OndelProcessor& processor, const juce::String& id, float value)
 {
     auto* p = processor.parameters.getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-/** The lightest pixel of an area, by its summed channels. */
-juce::Colour lightest (const juce::Image& image, juce::Rectangle<int> area)
-{
-    auto best = juce::Colours::black;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            if (c.getRed() + c.getGreen() + c.getBlue() > best.getRed() + best.getGreen() + best.getBlue())
-                best = c;
-        }
-
-    return best;
 }
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
@@ -202,7 +187,7 @@ TEST (EditorKnob, DisabledValueFollowsTheParameter)
 }
 
 //==============================================================================
-// Renders for a person to look at: enabled and disabled knobs side by side.
+// Enabled and disabled knobs side by side, for a person to look at as well.
 TEST (EditorKnobScreenshots, EnabledAndDisabledAtTwoScales)
 {
     OndelProcessor processor;
@@ -237,12 +222,23 @@ TEST (EditorKnobScreenshots, EnabledAndDisabledAtTwoScales)
 
         for (auto& k : knobs)
         {
+            auto& knob = k->knob;
+            SCOPED_TRACE (knob.label.getText() + " x" + juce::String (scale));
+            juce::Image renders[2];
+
             for (bool enabled : { true, false })
             {
-                k->knob.setEnabled (enabled);
-                g.drawImageAt (kittest::renderComponent (k->knob, backdrop), x, 10);
-                x += k->knob.getWidth() + 10;
+                knob.setEnabled (enabled);
+                renders[enabled ? 0 : 1] = kittest::renderComponent (knob, backdrop);
+                g.drawImageAt (renders[enabled ? 0 : 1], x, 10);
+                x += knob.getWidth() + 10;
             }
+
+            // Disabled: the knob composited at 45 % over the backdrop, the name muted.
+            const auto sum = [] (juce::Colour c) { return (int) c.getRed() + (int) c.getGreen() + (int) c.getBlue(); };
+            EXPECT_LT (sum (lightest (renders[1], knob.slider.getBounds())), 0.6 * sum (lightest (renders[0], knob.slider.getBounds())));
+            EXPECT_COLOUR_NEAR (lightest (renders[0], knob.label.getBounds()), colour (68), 24);
+            EXPECT_COLOUR_NEAR (lightest (renders[1], knob.label.getBounds()), colour (14), 24);
         }
 
         kittest::saveScreenshot (sheet, "editor-knob-disabled-x" + juce::String ((int) scale));

@@ -6,10 +6,6 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/kit/WidgetTestSupport.h"
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace
 {
 using editortest::EditorHarness;
@@ -369,25 +365,10 @@ TEST (EditorWindow, EverySectionButOutputHasADiceButton)
                                            "filter$dice", "slice$dice", "amp$dice" }));
 }
 
-/** Opens a window on the desktop. Hosts, like standalone JUCE apps, keep X
-    errors from ending the process; a bare Xvfb has no window manager, so some
-    properties JUCE sets on a new window name atoms that do not exist, and
-    Xlib's default handler would exit on them. */
+/** Opens a window on the desktop. */
 void showOnDesktop (juce::Component& window)
 {
-   #if JUCE_LINUX
-    [[maybe_unused]] static const auto errorsIgnored = []
-    {
-        using Handler = int (*) (void*, void*);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-
-        return true;
-    }();
-   #endif
-
+    editortest::keepXErrorsFromEndingTheProcess();
     window.setVisible (true);
     window.addToDesktop (0);
 }

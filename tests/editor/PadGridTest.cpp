@@ -1,5 +1,6 @@
 #include "editor/PadGrid.h"
 
+#include "kit/Colours.h"
 #include "kit/LookAndFeel.h"
 
 #include "tests/kit/KitTestSupport.h"
@@ -407,33 +408,95 @@ TEST (EditorPadGridDisplay, PadsWithoutASliceAreDrawnPlain)
 }
 
 //==============================================================================
+/** Where a render shows a pad's parts, at a physical pixel scale: the dot in its
+    top-left corner, the note name at its bottom left, a slice number at its top
+    right and its outline along the left edge. */
+struct PadPixels
+{
+    PadPixels (const PadGrid& grid, const juce::Image& image, int cell, float physical = 1.0f)
+    {
+        const auto s = grid.scale;
+        const auto r = grid.getPadBounds (cell);
+        const auto at = [&] (float x, float y) { return image.getPixelAt ((int) (x * physical), (int) (y * physical)); };
+        const auto area = [&] (juce::Rectangle<float> a) { return (a * physical).getSmallestIntegerContainer(); };
+
+        dot = at (r.getX() + 7.0f * s, r.getY() + 7.0f * s);
+        body = at (r.getX() + 17.0f * s, r.getY() + 7.0f * s);
+        const auto label = r.reduced (6.0f * s, 4.0f * s);
+        name = kittest::lightest (image, area (label.withTrimmedTop (label.getHeight() / 2.0f).withWidth (label.getWidth() / 2.0f)));
+        number = kittest::lightest (image, area (label.withHeight (label.getHeight() / 3.0f).withTrimmedLeft (label.getWidth() / 2.0f)));
+        const auto edge = kittest::lightest (image, area ({ r.getX() - s, r.getCentreY() - 5.0f * s, 3.0f * s, 10.0f * s }));
+        outlineWarmth = (int) edge.getRed() - (int) edge.getBlue();
+    }
+
+    juce::Colour dot, body, name, number;
+    int outlineWarmth;
+};
+
 TEST (EditorPadGridScreenshot, States)
 {
     qx::LookAndFeel lookAndFeel (juce::Colour (0xffeaa964));
+    const auto litDot = juce::Colour (0xffd08a52).interpolatedWith (qx::theme::colour (7), 0.5f);
 
     {
+        // No record: plain pads with their note names, no dots.
         PadGrid grid;
         grid.setLookAndFeel (&lookAndFeel);
         grid.setSize (240, 264);
-        kittest::saveScreenshot (paintAt (grid), "pads-empty");
+        const auto image = paintAt (grid);
+        kittest::saveScreenshot (image, "pads-empty");
         grid.setLookAndFeel (nullptr);
+
+        for (const auto cell : { 0, 15 })
+        {
+            const PadPixels pad (grid, image, cell);
+            EXPECT_COLOUR_NEAR (pad.dot, pad.body, 2);
+            EXPECT_COLOUR_NEAR (pad.name, qx::theme::colour (14), 24);
+        }
     }
 
     {
+        // Slice 5 selected (pad 5 outlined), slices 2 and 9 sounding (lit dots, light names).
         Grid f (16);
         f.grid.setLookAndFeel (&lookAndFeel);
         f.grid.selectedSlice = 5;
         f.grid.isActive = [] (int slice) { return slice == 2 || slice == 9; };
-        kittest::saveScreenshot (paintAt (f.grid), "pads-16-selected-active");
+        const auto image = paintAt (f.grid);
+        kittest::saveScreenshot (image, "pads-16-selected-active");
 
+        for (const auto cell : { 2, 9 })
+        {
+            SCOPED_TRACE (cell);
+            const PadPixels pad (f.grid, image, cell);
+            EXPECT_COLOUR_NEAR (pad.dot, litDot, 3);
+            EXPECT_COLOUR_NEAR (pad.name, qx::theme::colour (7), 24);
+        }
+
+        const PadPixels quiet (f.grid, image, 3), selected (f.grid, image, 5);
+        EXPECT_GT (kittest::colourDistance (quiet.dot, quiet.body), 20);
+        EXPECT_COLOUR_NEAR (quiet.name, qx::theme::colour (14), 24);
+        EXPECT_GT (selected.outlineWarmth, 40);
+        EXPECT_LT (quiet.outlineWarmth, 20);
+
+        // At 2x, after swapping positions 0 and 1 and while dragging pad 10 onto 14:
+        // slice numbers on pads 0 and 1 only, and pad 14 outlined.
         std::swap (f.grid.sample->order[0], f.grid.sample->order[1]);
         f.press (f.centreOf (10));
         f.drag (f.centreOf (14));
-        kittest::saveScreenshot (paintAt (f.grid, 2.0f), "pads-16-swapped-dragging-hidpi");
+        const auto dragging = paintAt (f.grid, 2.0f);
+        kittest::saveScreenshot (dragging, "pads-16-swapped-dragging-hidpi");
         f.grid.setLookAndFeel (nullptr);
+
+        EXPECT_COLOUR_NEAR (PadPixels (f.grid, dragging, 0, 2.0f).number, qx::theme::colour (14), 24);
+        EXPECT_COLOUR_NEAR (PadPixels (f.grid, dragging, 1, 2.0f).number, qx::theme::colour (14), 24);
+        EXPECT_GT (kittest::colourDistance (PadPixels (f.grid, dragging, 3, 2.0f).number, qx::theme::colour (14)), 40);
+        EXPECT_GT (PadPixels (f.grid, dragging, 14, 2.0f).outlineWarmth, 40);
+        EXPECT_LT (PadPixels (f.grid, dragging, 10, 2.0f).outlineWarmth, 20);
     }
 
     {
+        // 40 slices over three pages; the last holds eight. Slice 38 is selected and
+        // plays from position 17 (page 2, cell 1).
         Grid f (40);
         f.grid.setLookAndFeel (&lookAndFeel);
         f.grid.sample->order = ondel::makeIdentityOrder (40);
@@ -441,17 +504,31 @@ TEST (EditorPadGridScreenshot, States)
         f.grid.selectedSlice = 38;
         kittest::saveScreenshot (paintAt (f.grid), "pads-40-page1");
         f.grid.setPage (1);
-        kittest::saveScreenshot (paintAt (f.grid), "pads-40-page2");
+        const auto page2 = paintAt (f.grid);
+        kittest::saveScreenshot (page2, "pads-40-page2");
         f.grid.setPage (2);
-        kittest::saveScreenshot (paintAt (f.grid), "pads-40-page3");
+        const auto page3 = paintAt (f.grid);
+        kittest::saveScreenshot (page3, "pads-40-page3");
+
+        EXPECT_GT (PadPixels (f.grid, page2, 1).outlineWarmth, 40);
+        const PadPixels last (f.grid, page3, 7), past (f.grid, page3, 8);
+        EXPECT_GT (kittest::colourDistance (last.dot, last.body), 20);
+        EXPECT_COLOUR_NEAR (past.dot, past.body, 2);
+
+        // The page text between the buttons.
+        EXPECT_GT (kittest::lightest (page3, { 100, 4, 40, 16 }).getRed(), 100);
 
         f.grid.setSize (360, 396);
         f.grid.setScale (1.5f);
-        kittest::saveScreenshot (paintAt (f.grid), "pads-40-page3-scale1.5");
+        const auto large = paintAt (f.grid);
+        kittest::saveScreenshot (large, "pads-40-page3-scale1.5");
         f.grid.setLookAndFeel (nullptr);
+
+        const PadPixels largeLast (f.grid, large, 7), largePast (f.grid, large, 8);
+        EXPECT_GT (kittest::colourDistance (largeLast.dot, largeLast.body), 20);
+        EXPECT_COLOUR_NEAR (largePast.dot, largePast.body, 2);
     }
 }
-
 
 /** The pixels in which two renders of one size differ. */
 struct ChangedPixels

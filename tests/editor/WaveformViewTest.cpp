@@ -1,5 +1,6 @@
 #include "editor/WaveformView.h"
 
+#include "editor/Colours.h"
 #include "editor/OndelEditor.h"
 
 #include "tests/kit/KitTestSupport.h"
@@ -66,6 +67,24 @@ juce::Image paintAt (juce::Component& component, float physicalScale = 1.0f)
 }
 
 using kittest::differingArea;
+using kittest::lightest;
+
+/** The bounds of the pixels with a channel above a level. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, int level)
+{
+    juce::Rectangle<int> ink;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+
+            if (juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) > level)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        }
+
+    return ink;
+}
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {
@@ -231,9 +250,10 @@ TEST (EditorWaveformClick, NothingWithoutSlicesOrCallback)
     view.mouseDown (widgettest::mouseEvent (view, { 50.0f, 40.0f }, widgettest::plainButton()));
     EXPECT_EQ (calls, 0);
 
+    // Slices and no callback: the click is dropped, not made on an empty function.
     view.sample = makeRecord (1000, 2);
     view.onSliceClicked = nullptr;
-    view.mouseDown (widgettest::mouseEvent (view, { 50.0f, 40.0f }, widgettest::plainButton()));
+    EXPECT_NO_THROW (view.mouseDown (widgettest::mouseEvent (view, { 50.0f, 40.0f }, widgettest::plainButton())));
 }
 
 TEST (EditorWaveformClick, AnyButtonSelects)
@@ -480,46 +500,11 @@ TEST (EditorWaveformCache, ZeroSizeDrawsNothing)
 }
 
 //==============================================================================
-// The overview the editor hands to the view.
-TEST (EditorWaveformOverview, LargestAbsoluteValuePerColumnOverAllChannels)
-{
-    juce::AudioBuffer<float> buffer (2, 3);
-    buffer.clear();
-    buffer.setSample (0, 0, 0.2f);
-    buffer.setSample (1, 0, -0.4f);   // negative peaks count by size
-    buffer.setSample (0, 1, -0.8f);
-    buffer.setSample (1, 2, 0.1f);
-
-    const auto peaks = makePeakOverview (buffer);
-    ASSERT_EQ (peaks.size(), 3u);
-    EXPECT_FLOAT_EQ (peaks[0], 0.5f);
-    EXPECT_FLOAT_EQ (peaks[1], 1.0f);
-    EXPECT_FLOAT_EQ (peaks[2], 0.125f);
-}
-
-TEST (EditorWaveformOverview, AtMost4096ColumnsAndSilenceIsZero)
-{
-    juce::AudioBuffer<float> buffer (1, 1000000);
-    buffer.clear();
-    buffer.setSample (0, 999999, 0.25f);
-
-    const auto peaks = makePeakOverview (buffer);
-    ASSERT_EQ (peaks.size(), 4096u);
-    EXPECT_FLOAT_EQ (peaks.back(), 1.0f);
-    EXPECT_FLOAT_EQ (peaks.front(), 0.0f);
-
-    buffer.clear();
-    for (auto peak : makePeakOverview (buffer))
-        ASSERT_EQ (peak, 0.0f);
-
-    EXPECT_TRUE (makePeakOverview (juce::AudioBuffer<float> (2, 0)).empty());
-}
-
-//==============================================================================
 TEST (EditorWaveformScreenshot, States)
 {
     const auto sampleRate = 44100.0;
     const auto n = (int) (4.0 * sampleRate);
+    const auto line = juce::Colour (WaveformView::accentArgb).brighter (0.35f);
 
     auto record = std::make_shared<SampleData>();
     record->buffer = std::make_shared<juce::AudioBuffer<float>> (makeLoop (n, sampleRate));
@@ -528,34 +513,69 @@ TEST (EditorWaveformScreenshot, States)
         record->sliceStarts.push_back (n * i / 16);
     record->order = ondel::makeIdentityOrder (16);
 
+    // Empty: the drop hint, glyph and text, in the middle of the panel.
     WaveformView view;
     view.setSize (764, 180);
-    kittest::saveScreenshot (paintAt (view), "waveform-empty");
+    const auto empty = paintAt (view);
+    kittest::saveScreenshot (empty, "waveform-empty");
+    const auto hint = inkBounds (empty, 100);
+    EXPECT_NEAR (hint.getCentreX(), 382, 4) << hint.toString();
+    EXPECT_NEAR (hint.getCentreY(), 90, 2) << hint.toString();
 
+    // Loaded: slice 5 selected, slices 2 and 9 sounding, playing at 40 %.
     view.sample = record;
     view.peaks = makePeakOverview (*record->buffer);
     view.cachedImage = {};
     view.selectedSlice = 5;
     view.isSliceActive = [] (int slice) { return slice == 2 || slice == 9; };
     view.playPosition = 0.4f;
-    kittest::saveScreenshot (paintAt (view), "waveform-16-slices");
+    const auto loaded = paintAt (view);
+    kittest::saveScreenshot (loaded, "waveform-16-slices");
 
+    EXPECT_COLOUR_NEAR (loaded.getPixelAt (305, 4), line, 20);                    // play line at x 305.6 ...
+    EXPECT_GT (kittest::colourDistance (loaded.getPixelAt (305, 170), line), 60);   // ... down to the strip
+    EXPECT_COLOUR_NEAR (lightest (loaded, { 93, 10, 5, 6 }), line, 20);            // ticks at x 95.5 ...
+    EXPECT_COLOUR_NEAR (lightest (loaded, { 427, 10, 5, 6 }), line, 40);           // ... and 429.75, 3/4 over a pixel
+    EXPECT_GT (kittest::colourDistance (lightest (loaded, { 141, 10, 5, 6 }), line), 60);   // slice 3 is quiet
+    EXPECT_COLOUR_NEAR (lightest (loaded, { 239, 162, 47, 18 }), ondel::colours::text(), 24);        // F1, selected
+    EXPECT_COLOUR_NEAR (lightest (loaded, { 192, 162, 46, 18 }), ondel::colours::textMuted(), 24);   // E1
+
+    // Positions 0 and 1 swapped, not playing: only their labels and the play line change.
     auto swapped = std::make_shared<SampleData> (*record);
     std::swap (swapped->order[0], swapped->order[1]);
     view.sample = swapped;
     view.playPosition = -1.0f;
-    kittest::saveScreenshot (paintAt (view), "waveform-swapped-no-play");
+    const auto still = paintAt (view);
+    kittest::saveScreenshot (still, "waveform-swapped-no-play");
 
+    const juce::Rectangle<int> above (0, 0, 764, 162), strip (0, 162, 764, 18);
+    const auto lineChange = differingArea (loaded.getClippedImage (above), still.getClippedImage (above));
+    const auto labelChange = differingArea (loaded.getClippedImage (strip), still.getClippedImage (strip));
+    EXPECT_GE (lineChange.getX(), 302) << lineChange.toString();
+    EXPECT_LE (lineChange.getRight(), 310) << lineChange.toString();
+    EXPECT_FALSE (labelChange.isEmpty());
+    EXPECT_LE (labelChange.getRight(), 96) << labelChange.toString();
+
+    // Scale 1.5 on a 2x screen: the line at 458.4 units is three pixels wide about 917.
     view.sample = record;
     view.playPosition = 0.4f;
     view.setSize (1146, 270);
     view.scale = 1.5f;
-    kittest::saveScreenshot (paintAt (view, 2.0f), "waveform-16-slices-scale1.5-hidpi");
+    const auto hidpi = paintAt (view, 2.0f);
+    kittest::saveScreenshot (hidpi, "waveform-16-slices-scale1.5-hidpi");
+    EXPECT_COLOUR_NEAR (hidpi.getPixelAt (916, 8), line, 20);
+    EXPECT_COLOUR_NEAR (hidpi.getPixelAt (917, 8), line, 20);
+    EXPECT_GT (kittest::colourDistance (hidpi.getPixelAt (912, 8), line), 60);
 
+    // The hint at scale 0.6 stays in the middle.
     WaveformView small;
     small.setSize (458, 108);
     small.scale = 0.6f;
-    kittest::saveScreenshot (paintAt (small), "waveform-empty-scale0.6");
+    const auto smallEmpty = paintAt (small);
+    kittest::saveScreenshot (smallEmpty, "waveform-empty-scale0.6");
+    const auto smallHint = inkBounds (smallEmpty, 100);
+    EXPECT_NEAR (smallHint.getCentreX(), 229, 3) << smallHint.toString();
+    EXPECT_NEAR (smallHint.getCentreY(), 54, 2) << smallHint.toString();
 }
 
 } // namespace

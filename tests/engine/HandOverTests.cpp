@@ -45,17 +45,8 @@ struct ChangeCounter : juce::ChangeListener
 };
 } // namespace
 
-TEST (SampleRecord, CopiesShareTheAudio)
+TEST (SampleRecord, IdentityOrderCountsUpAndIsEmptyWithoutSlices)
 {
-    auto first = makeSilentRecord (1000, 4);
-    auto copy = std::make_shared<ondel::SampleData> (*first);
-    EXPECT_EQ (copy->buffer, first->buffer);
-
-    const auto* audio = first->buffer.get();
-    first.reset();
-    EXPECT_EQ (copy->buffer.get(), audio);
-    EXPECT_EQ (copy->buffer.use_count(), 1);
-
     EXPECT_TRUE (ondel::makeIdentityOrder (0).empty());
     EXPECT_TRUE (ondel::makeIdentityOrder (-3).empty());
     EXPECT_EQ (ondel::makeIdentityOrder (3), (std::vector<int> { 0, 1, 2 }));

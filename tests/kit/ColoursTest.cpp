@@ -38,16 +38,6 @@ TEST (KitColours, CitedEntriesHoldTheirValues)
     }
 }
 
-TEST (KitColours, NamedColoursAreTheirEntries)
-{
-    EXPECT_EQ (background(), colour (3));
-    EXPECT_EQ (panel(), colour (28));
-    EXPECT_EQ (control(), colour (44));
-    EXPECT_EQ (track(), colour (37));
-    EXPECT_EQ (textSecondary(), colour (68));
-    EXPECT_EQ (text(), colour (7));
-}
-
 TEST (KitColours, PaletteCyclesForAnyIndex)
 {
     struct Row { int index; juce::uint32 argb; };

@@ -516,7 +516,11 @@ TEST_F (KitDiceFixture, DrawsFollowTheProcessorsOrderOnePerTakingPartParameter)
     // Listed in reverse; gain is filtered and width not listed: neither draws.
     const juce::StringArray ids { "delayMix", "resonance", "loop", "mode", "gain", "cutoff" };
 
-    for (juce::int64 seed : { 1, 2, 3, 99, 12345 })
+    // Enough fixed seeds that draws land just either side of both chances, so a
+    // chance moved by 0.03 changes some roll.
+    int nearChoiceChance = 0, nearSwitchChance = 0;
+
+    for (juce::int64 seed = 1; seed <= 500; ++seed)
     {
         SCOPED_TRACE (seed);
         std::map<juce::String, float> expected;
@@ -532,11 +536,19 @@ TEST_F (KitDiceFixture, DrawsFollowTheProcessorsOrderOnePerTakingPartParameter)
             auto& value = expected[id];
 
             if (juce::String (id) == "mode")
+            {
+                nearChoiceChance += std::abs (r - 0.3f) < 0.03f ? 1 : 0;
                 value = r < 0.3f ? (float) reference.nextInt (4) / 3.0f : value;
+            }
             else if (juce::String (id) == "loop")
+            {
+                nearSwitchChance += std::abs (r - 0.15f) < 0.03f ? 1 : 0;
                 value = r < 0.15f ? (value > 0.5f ? 0.0f : 1.0f) : value;
+            }
             else
+            {
                 value = juce::jlimit (0.0f, 1.0f, value + (2.0f * r - 1.0f) * 0.3f);
+            }
         }
 
         shell.random.setSeed (seed);
@@ -545,9 +557,12 @@ TEST_F (KitDiceFixture, DrawsFollowTheProcessorsOrderOnePerTakingPartParameter)
         for (auto* p : processor.getParameters())
         {
             const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID();
-            EXPECT_NEAR (p->getValue(), expected[id], 1.0e-4f) << id;
+            ASSERT_NEAR (p->getValue(), expected[id], 1.0e-4f) << id;
         }
     }
+
+    EXPECT_GE (nearChoiceChance, 10);
+    EXPECT_GE (nearSwitchChance, 10);
 }
 
 TEST_F (KitDiceFixture, TheShellsFilterAppliesToTheRollItself)

@@ -333,6 +333,25 @@ TEST_F (KitHelpBarFixture, Screenshots)
 
     auto shown = kittest::renderComponent (bar, qx::theme::colour (3));
     kittest::saveScreenshot (shown, "helpbar_knob");
+
+    // From the text row's left edge at 14 s + d + 10 s: the name in entry 6, the value
+    // in entry 45, then the help text in entry 22, each where its stems cover whole pixels.
+    const auto left = juce::roundToInt (14.0f * 1.5f + d + 10.0f * 1.5f);
+    const juce::Colour inks[] { qx::theme::colour (6), qx::theme::colour (45), qx::theme::colour (22) };
+    juce::Range<int> spans[3];
+
+    for (int y = 0; y < 42; ++y)
+        for (int x = left; x < 600 - juce::roundToInt (28.0f * 1.5f); ++x)
+            for (int i = 0; i < 3; ++i)
+                if (kittest::colourDistance (shown.getPixelAt (x, y), inks[i]) <= 2)
+                    spans[i] = spans[i].isEmpty() ? juce::Range<int> (x, x + 1) : spans[i].getUnionWith ({ x, x + 1 });
+
+    for (const auto& span : spans)
+        ASSERT_FALSE (span.isEmpty());
+
+    EXPECT_GE (spans[0].getStart(), left);
+    EXPECT_LT (spans[0].getEnd(), spans[1].getStart());
+    EXPECT_LT (spans[1].getEnd(), spans[2].getStart());
 }
 
 } // namespace

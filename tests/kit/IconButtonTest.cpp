@@ -106,6 +106,27 @@ TEST (KitIconButton, CurvedArrowHeadsSitAtTheArcStart)
     EXPECT_LT (right.stroked.getCurrentPosition().x, 4.0f);
 }
 
+TEST (KitIconButton, ChevronsPointTheirWay)
+{
+    // The bend sits halfway along the two arms, 0.21 r from the centre towards the pointed side.
+    const juce::Rectangle<float> box (0.0f, 0.0f, 20.0f, 20.0f);   // r = 10, centre (10, 10)
+    struct Case { int icon; float tipX, tipY; };
+    const Case cases[] {
+        { qx::IconButton::chevronUp,    10.0f, 7.9f },
+        { qx::IconButton::chevronDown,  10.0f, 12.1f },
+        { qx::IconButton::chevronLeft,  7.9f,  10.0f },
+        { qx::IconButton::chevronRight, 12.1f, 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto glyph = qx::makeIconGlyph (c.icon, box, 1.5f);
+        const auto tip = glyph.stroked.getPointAlongPath (glyph.stroked.getLength() / 2.0f);
+        EXPECT_NEAR (tip.x, c.tipX, 1.0e-3f) << "icon " << c.icon;
+        EXPECT_NEAR (tip.y, c.tipY, 1.0e-3f) << "icon " << c.icon;
+    }
+}
+
 TEST (KitIconButton, EveryIconDrawsItsOwnGlyphAndOthersOnlyThePill)
 {
     const auto pillOnly = paintIcon (-1, 32, 32, false);

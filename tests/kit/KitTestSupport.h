@@ -61,6 +61,22 @@ inline int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
 }
 
+/** The lightest pixel of an area, by its summed channels. */
+inline juce::Colour lightest (const juce::Image& image, juce::Rectangle<int> area)
+{
+    auto best = juce::Colours::black;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > best.getRed() + best.getGreen() + best.getBlue())
+                best = c;
+        }
+
+    return best;
+}
+
 /** The bounding box of the pixels in which two images of one size differ. */
 inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b, int tolerance = 2)
 {

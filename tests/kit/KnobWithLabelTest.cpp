@@ -113,6 +113,45 @@ TEST (KitKnobWithLabel, ValueRowShowsTheVaryRangeWhileItIsEdited)
     EXPECT_EQ (knob.getValueText(), "50.0 %");
 }
 
+TEST (KitKnobWithLabel, CompactFormDrawsTheCaptionAloneInTheLabelRow)
+{
+    // Role 1 needs 87 design pixels for its value row: 80 leave the caption only.
+    qx::LookAndFeel lnf { colour (46) };
+    qx::KnobWithLabel knob ("Cutoff");
+    knob.setLookAndFeel (&lnf);
+    knob.setSize (84, 80);
+    knob.slider.setRange (0.0, 1.0);
+    knob.slider.setValue (0.5);
+    ASSERT_TRUE (knob.usesCompactForm());
+
+    const auto image = renderScaled (knob, 2.0f);
+    kittest::saveScreenshot (image, "knob-role1-compact");
+    knob.setLookAndFeel (nullptr);
+
+    // Everything below the knob (which ends at 50): the caption's ink, lit only inside
+    // the label row (53 to 67), centred, in entry 68 at 0.8 where its stems cover whole pixels.
+    juce::Rectangle<int> ink;
+    auto brightest = panel;
+
+    for (int y = 2 * 51; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+
+            if (kittest::colourDistance (c, panel) > 8)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+            if (c.getPerceivedBrightness() > brightest.getPerceivedBrightness())
+                brightest = c;
+        }
+
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_GE (ink.getY(), 2 * 53);
+    EXPECT_LE (ink.getBottom(), 2 * 67);
+    EXPECT_NEAR (ink.getCentreX(), 84, 2);
+    EXPECT_COLOUR_NEAR (brightest, kittest::over (panel, colour (68).withAlpha (0.8f)), 3);
+}
+
 //==============================================================================
 /** Knob cells at each role, plain and with a vary band, saved for a look. */
 struct KitKnobScreenshots : public ::testing::Test

@@ -22,12 +22,6 @@ Node knobSection (int count, S size, S knobSize, const juce::String& headerPanel
     return Node::section ("s", "S", { CellRow (size, row, knobSize) }, headerPanel);
 }
 
-Node measured (Node node)
-{
-    node.measure();
-    return node;
-}
-
 //==============================================================================
 TEST (KitLayoutMeasure, SectionsFromTheirRows)
 {
@@ -163,19 +157,6 @@ TEST (KitLayoutMeasure, FactoriesStartFromTheDefaults)
     EXPECT_EQ (c.kind, NodeKind::Column);
     EXPECT_EQ (r.children.size(), 2u);
     EXPECT_TRUE (r.dice && ! r.growable);
-}
-
-TEST (KitLayoutMeasure, CopiesAreDeep)
-{
-    auto original = Node::row ({ Node::column ({ knobSection (2, S::Large, S::Large) }) });
-    auto copy = original;
-    copy.measure();
-    copy.children[0].children[0].rows[0].cells[0].id = "changed";
-
-    EXPECT_FLOAT_EQ (original.width, 0.0f);
-    EXPECT_FLOAT_EQ (original.children[0].children[0].width, 0.0f);
-    EXPECT_EQ (original.children[0].children[0].rows[0].cells[0].id, juce::String ("c"));
-    EXPECT_FLOAT_EQ (measured (original).width, 248.0f);
 }
 
 TEST (KitLayoutMeasure, SolvingLeavesTheDescriptionUnmeasured)

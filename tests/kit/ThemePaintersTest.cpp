@@ -165,15 +165,47 @@ TEST (KitHeader, RendersNameInLightTextOverTheBand)
     EXPECT_COLOUR_NEAR (top, kittest::over (colour (3), juce::Colours::black.withAlpha ((juce::uint8) 0xa8)), 2);
 }
 
-TEST (KitHeader, NarrowHeaderScreenshots)
+TEST (KitHeader, NarrowHeadersDrawTheNameAndOnlyTheBrandThatFits)
 {
-    for (auto width : { 800.0f, 600.0f })
+    // 800 units: no tagline, the full wordmark; 600: no tagline, the logo mark alone.
+    struct Row { int width; bool wordmark; };
+
+    for (const auto row : { Row { 800, true }, Row { 600, false } })
     {
-        const auto s = 1.0f;
-        auto image = kittest::blankImage ((int) width, 36, colour (3));
-        juce::Graphics g (image);
-        drawProductHeader (g, { 0.0f, 0.0f, width, 36.0f }, s);
-        kittest::saveScreenshot (image, "header_" + juce::String ((int) width));
+        SCOPED_TRACE (row.width);
+        const juce::Rectangle<float> area (0.0f, 0.0f, (float) row.width, 36.0f);
+        auto image = kittest::blankImage (row.width, 36, colour (3));
+
+        {
+            juce::Graphics g (image);
+            drawProductHeader (g, area, 1.0f);
+        }
+
+        kittest::saveScreenshot (image, "header_" + juce::String (row.width));
+
+        // Ink is anything lighter than the band; the base line in the bottom row is left out.
+        const auto l = layoutProductHeader (area, 1.0f);
+        const auto name = l.nameBox.getSmallestIntegerContainer();
+        const auto brand = l.brandBox.getSmallestIntegerContainer().expanded (2, 0);   // the logo's round caps
+        juce::Rectangle<int> nameInk, brandInk, strayInk;
+
+        for (int y = 0; y < 35; ++y)
+            for (int x = 0; x < row.width; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) <= 40)
+                    continue;
+
+                auto& ink = x >= name.getX() && x < name.getRight() ? nameInk
+                          : x >= brand.getX() && x < brand.getRight() ? brandInk : strayInk;
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+            }
+
+        EXPECT_FALSE (nameInk.isEmpty());
+        EXPECT_FALSE (brandInk.isEmpty());
+        EXPECT_TRUE (strayInk.isEmpty()) << strayInk.toString();      // no tagline, no tick
+        EXPECT_EQ (brandInk.getWidth() > 40, row.wordmark) << brandInk.toString();   // text past the 29-unit logo
     }
 }
 
