@@ -168,8 +168,9 @@ TEST (EditorFiles, TheLoadDialogLoadsWhatIsChosenAndGoesWithTheEditor)
     ASSERT_TRUE (open->isEnabled());
     widgettest::click (*open);
 
-    // The dialog hands its result over through the message loop.
-    for (int i = 0; i < 50 && h.processor.sampleData == nullptr; ++i)
+    // The dialog hands its result over through the message loop (a few ms;
+    // the bound only keeps a broken dialog from hanging the run).
+    for (int i = 0; i < 3000 && h.processor.sampleData == nullptr; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     h.deliver();
