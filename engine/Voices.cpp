@@ -222,103 +222,114 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
         return;
 
     const auto& audio = *sample.buffer;
-    const auto len = audio.getNumSamples();
-    const auto* left = audio.getReadPointer (0);
-    const auto* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
-    const bool stereoOut = out.getNumChannels() >= 2;
-    float* __restrict outLeft = out.getWritePointer (0) + startSample;
-    float* __restrict outRight = stereoOut ? out.getWritePointer (1) + startSample : nullptr;
-    const float* __restrict speeds = speedBuffer.data() + startSample;
-    const float* __restrict gains = gainBuffer.data() + startSample;
+    const ondel::VoiceBlock block { audio.getReadPointer (0),
+                                    audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0),
+                                    audio.getNumSamples(),
+                                    speedBuffer.data() + startSample,
+                                    gainBuffer.data() + startSample,
+                                    out.getWritePointer (0) + startSample,
+                                    out.getNumChannels() >= 2 ? out.getWritePointer (1) + startSample : nullptr,
+                                    numSamples };
 
     for (auto& v : voices)
+        if (v.active)
+            ondel::renderVoice (v, block);
+}
+
+void ondel::renderVoice (Voice& v, const VoiceBlock& block) noexcept
+{
+    const auto len = block.length;
+    const auto* left = block.left;
+    const auto* right = block.right;
+    const bool stereoOut = block.outRight != nullptr;
+    float* __restrict outLeft = block.outLeft;
+    float* __restrict outRight = block.outRight;
+    const float* __restrict speeds = block.speeds;
+    const float* __restrict gains = block.gains;
+    const auto numSamples = block.numSamples;
+
+    // The voice's state lives in locals while it renders: the output
+    // pointers could otherwise alias it and force a reload every sample.
+    auto position = v.position;
+    auto increment = v.increment;
+    auto current = v.currentSemitones;
+    const auto target = v.targetSemitones;
+    const auto glide = (float) v.glideCoefficient;
+    const auto ratio = v.syncRatio * v.baseRatio;
+    const auto first = (double) v.start;
+    const auto last = (double) (v.end - 1);
+    const auto sliceLength = (double) (v.end - v.start);
+    const bool reverse = v.reverse, loop = v.loop;
+    const auto velocity = v.velocity;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        if (! v.active)
-            continue;
-
-        // The voice's state lives in locals while it renders: the output
-        // pointers could otherwise alias it and force a reload every sample.
-        auto position = v.position;
-        auto increment = v.increment;
-        auto current = v.currentSemitones;
-        const auto target = v.targetSemitones;
-        const auto glide = (float) v.glideCoefficient;
-        const auto ratio = v.syncRatio * v.baseRatio;
-        const auto first = (double) v.start;
-        const auto last = (double) (v.end - 1);
-        const auto sliceLength = (double) (v.end - v.start);
-        const bool reverse = v.reverse, loop = v.loop;
-        const auto velocity = v.velocity;
-
-        for (int i = 0; i < numSamples; ++i)
+        if (current != target)
         {
-            if (current != target)
-            {
-                const auto next = current + (target - current) * glide;
+            const auto next = current + (target - current) * glide;
 
-                // Close to the target the step falls below half a float step
-                // of the pitch and would leave it short of the target for good.
-                current = next == current || std::abs (target - next) < 0.0001f ? target : next;
+            // Close to the target the step falls below half a float step
+            // of the pitch and would leave it short of the target for good.
+            current = next == current || std::abs (target - next) < 0.0001f ? target : next;
 
-                increment = std::exp2 ((double) current / 12.0) * ratio;
-            }
+            increment = std::exp2 ((double) current / 12.0) * ratio;
+        }
 
-            auto distance = reverse ? position - first : last - position;
+        auto distance = reverse ? position - first : last - position;
 
-            if (distance < 0.0)
-            {
-                if (! loop)
-                {
-                    v.active = false;
-                    break;
-                }
-
-                position += reverse ? sliceLength : -sliceLength;
-                distance = reverse ? position - first : last - position;
-
-                // A step longer than the slice overshoots it by more than one
-                // length: fold the overshoot back in, wrapping as often as needed.
-                if (distance < 0.0)
-                {
-                    distance = std::fmod (distance, sliceLength);
-
-                    if (distance < 0.0)
-                        distance += sliceLength;
-
-                    position = reverse ? first + distance : last - distance;
-                }
-            }
-
-            const auto fade = loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);
-            const auto env = v.envelope.getNextSample();
-
-            if (! v.envelope.isActive())
+        if (distance < 0.0)
+        {
+            if (! loop)
             {
                 v.active = false;
                 break;
             }
 
-            const auto g = env * fade * velocity * gains[i];
-            float l, r;
-            ondel::cubicInterpolatePair (left, right, len, position, l, r);
-            l *= g;
-            r *= g;
+            position += reverse ? sliceLength : -sliceLength;
+            distance = reverse ? position - first : last - position;
 
-            if (stereoOut)
+            // A step longer than the slice overshoots it by more than one
+            // length: fold the overshoot back in, wrapping as often as needed.
+            if (distance < 0.0)
             {
-                outLeft[i] += l;
-                outRight[i] += r;
-            }
-            else
-            {
-                outLeft[i] += (l + r) * 0.5f;
-            }
+                distance = std::fmod (distance, sliceLength);
 
-            position += (double) speeds[i] * (reverse ? -increment : increment);
+                if (distance < 0.0)
+                    distance += sliceLength;
+
+                position = reverse ? first + distance : last - distance;
+            }
         }
 
-        v.position = position;
-        v.increment = increment;
-        v.currentSemitones = current;
+        const auto fade = loop ? 1.0f : juce::jmin ((float) (distance + 1.0) / (float) endFadeFrames, 1.0f);
+        const auto env = v.envelope.getNextSample();
+
+        if (! v.envelope.isActive())
+        {
+            v.active = false;
+            break;
+        }
+
+        const auto g = env * fade * velocity * gains[i];
+        float l, r;
+        ondel::cubicInterpolatePair (left, right, len, position, l, r);
+        l *= g;
+        r *= g;
+
+        if (stereoOut)
+        {
+            outLeft[i] += l;
+            outRight[i] += r;
+        }
+        else
+        {
+            outLeft[i] += (l + r) * 0.5f;
+        }
+
+        position += (double) speeds[i] * (reverse ? -increment : increment);
     }
+
+    v.position = position;
+    v.increment = increment;
+    v.currentSemitones = current;
 }
