@@ -5,6 +5,18 @@
 
 namespace ondel
 {
+namespace
+{
+    /** index % length for an index that is mostly inside or just past the
+        end: the same value without a division in the common cases. */
+    inline int wrapIndex (int index, int length) noexcept
+    {
+        if (index >= 0 && index < length)
+            return index;
+
+        return index >= length && index - length < length ? index - length : index % length;
+    }
+} // namespace
 
 double syncDivisionToBeats (float choiceValue)
 {
@@ -109,7 +121,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
         {
             ring0[ringWrite] = x;
             ring1[ringWrite] = y;
-            ringWrite = (ringWrite + 1) % ringLen;
+            ringWrite = wrapIndex (ringWrite + 1, ringLen);
         }
         else
         {
@@ -117,10 +129,10 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
             const float fade = std::min ({ static_cast<float> (k) / 64.0f,
                                            static_cast<float> (loopLength - k) / 64.0f,
                                            1.0f });
-            const int j = (repeatStart + k) % ringLen;
+            const int j = wrapIndex (repeatStart + k, ringLen);
             x = fade * ring0[j] * sm + x * (1.0f - sm);
             y = fade * ring1[j] * sm + y * (1.0f - sm);
-            repeatPosition = (k + 1) % loopLength;
+            repeatPosition = wrapIndex (k + 1, loopLength);
 
             if (! p.shutterOn && sm <= 0.0f)
                 repeating = false;
@@ -182,7 +194,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
                 const int idx = grain.reverse ? grain.length - 1 - k : k;
                 const float w = 0.5f - 0.5f * std::cos (static_cast<float> (k) * juce::MathConstants<float>::twoPi
                                                           / static_cast<float> (grain.length));
-                const int s = (grain.start + idx) % srcLen;
+                const int s = wrapIndex (grain.start + idx, srcLen);
                 sumL += (1.0f - std::max (grain.pan, 0.0f)) * w * source0[s];
                 sumR += (1.0f + std::min (grain.pan, 0.0f)) * w * source1[s];
 
@@ -194,7 +206,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
             y = sumR * gw + y * (1.0f - gw);
         }
 
-        grainWrite = (grainWrite + 1) % srcLen;
+        grainWrite = wrapIndex (grainWrite + 1, srcLen);
 
         // Rhythmic gate: envelope and phase keep moving while the gate is off.
         const float gd = gateDepth.getNextValue();

@@ -97,14 +97,24 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
     {
         const float c = cutoff.getNextValue();
 
-        // Coefficients cost a tan(), so the LFO moves them every 16 samples only.
+        // Coefficients cost a tan(), so the LFO moves them every 16 samples
+        // only, and only when the cutoff has moved. Without depth the sweep
+        // is a factor of exactly 1.
         if (i % 16 == 0)
         {
-            const auto octaves = std::sin (juce::MathConstants<double>::twoPi * lfoPhase)
-                                   * static_cast<double> (p.lfoDepth) * 3.0;
-            float fc = c * static_cast<float> (std::pow (2.0, octaves));
+            float fc = c;
+
+            if (p.lfoDepth != 0.0f)
+            {
+                const auto octaves = std::sin (juce::MathConstants<double>::twoPi * lfoPhase)
+                                       * static_cast<double> (p.lfoDepth) * 3.0;
+                fc = c * static_cast<float> (std::pow (2.0, octaves));
+            }
+
             fc = fc < 20.0f ? 20.0f : std::min (fc, maxCutoff);
-            filter.setCutoffFrequency (fc);
+
+            if (fc != filter.getCutoffFrequency())
+                filter.setCutoffFrequency (fc);
         }
 
         lfoPhase += lfoInc;
@@ -128,7 +138,7 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
             r += static_cast<double> (dl);
 
         const int i0 = std::min (static_cast<int> (r), dl - 1);
-        const int i1 = (i0 + 1) % dl;
+        const int i1 = i0 + 1 < dl ? i0 + 1 : 0;
         const float frac = static_cast<float> (r - static_cast<double> (i0));
 
         for (int k = 0; k < ch; ++k)
@@ -156,7 +166,7 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
             data[i] = (wetSample * wetLevel + y) * g;
         }
 
-        writeIndex = (writeIndex + 1) % dl;
+        writeIndex = writeIndex + 1 < dl ? writeIndex + 1 : 0;
     }
 }
 

@@ -7,30 +7,27 @@ namespace ondel
 {
 namespace
 {
-    // Four independent double accumulators let the compiler keep several
-    // additions in flight (and pack them into vector registers) while the
-    // sum stays in double precision; the loop is bound by memory bandwidth.
+    // Eight independent double accumulators keep enough additions in
+    // flight (packed into vector registers) to cover the adder's latency,
+    // while the sum stays in double precision.
     double sumOfSquares (const float* x, int numSamples) noexcept
     {
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+        constexpr int lanes = 8;
+        double a[lanes] = {};
         int i = 0;
 
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const auto x0 = (double) x[i];
-            const auto x1 = (double) x[i + 1];
-            const auto x2 = (double) x[i + 2];
-            const auto x3 = (double) x[i + 3];
-            a0 += x0 * x0;
-            a1 += x1 * x1;
-            a2 += x2 * x2;
-            a3 += x3 * x3;
-        }
+        for (; i + lanes <= numSamples; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+                a[j] += (double) x[i + j] * (double) x[i + j];
 
         for (; i < numSamples; ++i)
-            a0 += (double) x[i] * (double) x[i];
+            a[0] += (double) x[i] * (double) x[i];
 
-        return (a0 + a1) + (a2 + a3);
+        for (int width = lanes / 2; width > 0; width /= 2)
+            for (int j = 0; j < width; ++j)
+                a[j] += a[j + width];
+
+        return a[0];
     }
 
     /** Frame energies in dB over every channel, one pass over the audio. */

@@ -7,6 +7,16 @@ constexpr double flutterHz = 6.3;
 constexpr double wowDepth = 0.006;
 constexpr double flutterDepth = 0.0015;
 constexpr float shortestTapeStopSeconds = 0.05f;
+
+/** phase - floor (phase); a phase one step past 1 needs no conversion round
+    trip, which would otherwise lengthen every sample's chain. */
+inline double wrapPhase (double phase) noexcept
+{
+    if (phase >= 0.0 && phase < 1.0)
+        return phase;
+
+    return phase >= 1.0 && phase < 2.0 ? phase - 1.0 : phase - std::floor (phase);
+}
 } // namespace
 
 bool OndelProcessor::isFxSwitchOn (int index) const
@@ -44,10 +54,8 @@ void OndelProcessor::fillSpeedBuffer (int numSamples)
     {
         tapeSpeed = stop ? juce::jmax (tapeSpeed - step, 0.0) : juce::jmin (tapeSpeed + 2.0 * step, 1.0);
 
-        wowPhase += wowHz / rate;
-        wowPhase -= std::floor (wowPhase);
-        flutterPhase += flutterHz / rate;
-        flutterPhase -= std::floor (flutterPhase);
+        wowPhase = wrapPhase (wowPhase + wowHz / rate);
+        flutterPhase = wrapPhase (flutterPhase + flutterHz / rate);
 
         auto wobble = 1.0;
 

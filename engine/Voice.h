@@ -43,6 +43,15 @@ struct Voice
     bool isSounding() const noexcept { return active && ! releasing; }
 };
 
+/** The 4-point Catmull-Rom curve through p1 .. p2 at t (0..1) of the way. */
+inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+{
+    const auto a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+    const auto b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+    const auto c = (p2 - p0) * 0.5f;
+    return ((a * t + b) * t + c) * t + p1;
+}
+
 /** 4-point Catmull-Rom read at a fractional position; indices clamp to the data. */
 inline float cubicInterpolate (const float* data, int length, double position) noexcept
 {
@@ -53,11 +62,7 @@ inline float cubicInterpolate (const float* data, int length, double position) n
     const auto t = (float) (position - i);
     const auto at = [data, length] (int index) { return data[juce::jlimit (0, length - 1, index)]; };
 
-    const auto p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
-    const auto a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
-    const auto b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const auto c = (p2 - p0) * 0.5f;
-    return ((a * t + b) * t + c) * t + p1;
+    return catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
 }
 
 /** cubicInterpolate of two channels at one position, sharing the index work;
@@ -69,22 +74,32 @@ inline void cubicInterpolatePair (const float* left, const float* right, int len
     const auto i = (int) std::floor (position);
     const auto t = (float) (position - i);
 
-    const auto read = [t] (float p0, float p1, float p2, float p3) {
-        const auto a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
-        const auto b = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-        const auto c = (p2 - p0) * 0.5f;
-        return ((a * t + b) * t + c) * t + p1;
-    };
-
     if (i >= 1 && i + 2 < length)
     {
-        outLeft = read (left[i - 1], left[i], left[i + 1], left[i + 2]);
-        outRight = read (right[i - 1], right[i], right[i + 1], right[i + 2]);
+        outLeft = catmullRom (left[i - 1], left[i], left[i + 1], left[i + 2], t);
+        outRight = catmullRom (right[i - 1], right[i], right[i + 1], right[i + 2], t);
         return;
     }
 
     const auto at = [length] (const float* data, int index) { return data[juce::jlimit (0, length - 1, index)]; };
-    outLeft = read (at (left, i - 1), at (left, i), at (left, i + 1), at (left, i + 2));
-    outRight = read (at (right, i - 1), at (right, i), at (right, i + 1), at (right, i + 2));
+    outLeft = catmullRom (at (left, i - 1), at (left, i), at (left, i + 1), at (left, i + 2), t);
+    outRight = catmullRom (at (right, i - 1), at (right, i), at (right, i + 1), at (right, i + 2), t);
 }
+
+/** What a voice renders from and into over one run of samples. */
+struct VoiceBlock
+{
+    const float* left;   // the sample's channel 0
+    const float* right;  // its channel 1, or channel 0 again for mono audio
+    int length;          // frames of the sample
+    const float* speeds; // the run's entries of the speed and gain buffers
+    const float* gains;
+    float* outLeft;      // where the run starts in the output
+    float* outRight;     // null for a mono output
+    int numSamples;
+};
+
+/** Adds an active voice's output over a run of samples and moves it on; the
+    voice goes inactive where it ends. */
+void renderVoice (Voice& v, const VoiceBlock& block) noexcept;
 } // namespace ondel

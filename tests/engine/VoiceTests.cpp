@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/SliceAnalysis.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/PlainVoice.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -748,5 +751,158 @@ TEST (VoiceInterpolation, PairedReadEqualsTwoSingleReads)
         ondel::cubicInterpolatePair (left.data(), right.data(), 64, position, l, r);
         EXPECT_EQ (l, ondel::cubicInterpolate (left.data(), 64, position)) << position;
         EXPECT_EQ (r, ondel::cubicInterpolate (right.data(), 64, position)) << position;
+    }
+}
+
+//==============================================================================
+// The engine renders a voice in chunks, planning the reads before it
+// interpolates them; the plain renderer does every sample in one go. Both
+// must give the same samples and leave the voice in the same state, over
+// scenes drawn from a fixed seed: sample rates and lengths, mono and stereo
+// sources and outputs, block sizes around the chunk length, pitch and glide,
+// loops shorter than a step, reverse, half and double speed, tape stop,
+// wobble, attack and release, end fades and slices at the sample's edges.
+namespace
+{
+struct Scene
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<int> sliceStarts;
+    bool stereoOut = true;
+    std::array<ondel::Voice, OndelProcessor::numVoices> voices;
+};
+
+template <typename T>
+T pick (juce::Random& random, std::initializer_list<T> choices)
+{
+    return *(choices.begin() + random.nextInt ((int) choices.size()));
+}
+
+ondel::Voice drawVoice (juce::Random& random, const Scene& scene, double hostRate)
+{
+    const auto numSlices = (int) scene.sliceStarts.size();
+    const auto slice = random.nextInt (numSlices);
+    const auto frames = scene.audio.getNumSamples();
+
+    ondel::Voice v;
+    v.start = scene.sliceStarts[(size_t) slice];
+    v.end = juce::jmax (v.start + 1, slice + 1 < numSlices ? scene.sliceStarts[(size_t) slice + 1] : frames);
+    v.reverse = random.nextBool();
+    v.loop = random.nextBool();
+    v.velocity = random.nextFloat();
+    v.baseRatio = pick (random, { 1.0, 44100.0 / 48000.0, 96000.0 / 44100.0, 0.5 });
+    v.syncRatio = pick (random, { 1.0, 1.0, 1.3 });
+    v.targetSemitones = (float) random.nextInt ({ -24, 25 });
+    v.currentSemitones = random.nextBool() ? v.targetSemitones : v.targetSemitones + (float) random.nextInt ({ -12, 13 });
+    v.glideCoefficient = pick (random, { 1.0, 1.0 - std::exp (-1.0 / (0.005 * hostRate)),
+                                         1.0 - std::exp (-1.0 / (0.4 * hostRate)) });
+    v.updatePitchRatio();
+    v.position = v.reverse ? (double) (v.end - 1) : (double) v.start;
+
+    v.envelope.setSampleRate (hostRate);
+    v.envelopeParameters = { pick (random, { 0.0005f, 0.003f, 0.05f }), 0.0f, 1.0f, pick (random, { 0.001f, 0.02f, 0.3f }) };
+    v.envelope.setParameters (v.envelopeParameters);
+    v.envelope.noteOn();
+    v.active = true;
+    return v;
+}
+
+Scene drawScene (juce::Random& random, double hostRate)
+{
+    Scene scene;
+    const auto frames = pick (random, { 3, 700, 6000 });
+    scene.audio = fixtures::makeNoise (pick (random, { 1, 2 }), frames, 0.5f, random.nextInt (1000));
+    scene.sliceStarts = ondel::makeGridSlices (frames, pick (random, { 1, 5, 64 }));
+    scene.stereoOut = random.nextInt (4) != 0;
+
+    for (auto& v : scene.voices)
+        v = drawVoice (random, scene, hostRate);
+
+    return scene;
+}
+
+/** One block's speed and gain entries, as the switches shape them. */
+void drawSpeeds (juce::Random& random, std::vector<float>& speeds, std::vector<float>& gains)
+{
+    const auto n = (int) speeds.size();
+    const auto kind = random.nextInt (6);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = (float) i / (float) n;
+        const auto tape = kind == 3 ? 1.0f - x : (kind == 4 ? x : 1.0f);
+        const auto factor = kind == 1 ? 0.5f : (kind == 2 ? 2.0f : 1.0f);
+        const auto wobble = kind == 5 ? 1.0f + 0.01f * std::sin (0.05f * (float) i) : 1.0f;
+        speeds[(size_t) i] = factor * tape * wobble;
+        gains[(size_t) i] = juce::jmin (4.0f * tape, 1.0f);
+    }
+}
+} // namespace
+
+TEST (VoiceRender, ChunkedPathEqualsThePlainRenderer)
+{
+    juce::Random random (2026);
+    double worst = 0.0;
+
+    for (int sceneIndex = 0; sceneIndex < 48; ++sceneIndex)
+    {
+        const auto hostRate = pick (random, { 22050.0, 44100.0, 48000.0, 96000.0 });
+        auto scene = drawScene (random, hostRate);
+        auto plainVoices = scene.voices;
+        const auto& audio = scene.audio;
+        const auto* left = audio.getReadPointer (0);
+        const auto* right = audio.getReadPointer (audio.getNumChannels() - 1);
+        const auto outChannels = scene.stereoOut ? 2 : 1;
+
+        for (int b = 0; b < 12; ++b)
+        {
+            const auto n = pick (random, { 1, 3, 64, 127, 128, 129, 300, 512, 1500 });
+            std::vector<float> speeds ((size_t) n), gains ((size_t) n);
+            drawSpeeds (random, speeds, gains);
+            juce::AudioBuffer<float> fast (outChannels, n), plainOut (outChannels, n);
+            fixtures::fillConstant (fast, 0.25f);
+            fixtures::fillConstant (plainOut, 0.25f);
+
+            for (size_t k = 0; k < scene.voices.size(); ++k)
+            {
+                auto& v = scene.voices[k];
+                auto& p = plainVoices[k];
+
+                // Now and then a note-off, or a pitch turned, between blocks.
+                const auto change = random.nextInt (8);
+
+                if (change == 0 && v.active)
+                {
+                    v.envelope.noteOff();
+                    p.envelope.noteOff();
+                }
+                else if (change == 1)
+                {
+                    v.targetSemitones = p.targetSemitones = v.targetSemitones + (float) random.nextInt ({ -7, 8 });
+                }
+
+                const auto blockFor = [&] (juce::AudioBuffer<float>& out)
+                {
+                    return ondel::VoiceBlock { left, right, audio.getNumSamples(), speeds.data(), gains.data(),
+                                               out.getWritePointer (0), scene.stereoOut ? out.getWritePointer (1) : nullptr, n };
+                };
+
+                if (v.active)
+                    ondel::renderVoice (v, blockFor (fast));
+
+                if (p.active)
+                    plain::renderVoice (p, blockFor (plainOut));
+
+                ASSERT_EQ (v.active, p.active) << "scene " << sceneIndex << ", block " << b << ", voice " << k;
+                ASSERT_NEAR (v.position, p.position, 1.0e-9) << "scene " << sceneIndex << ", block " << b << ", voice " << k;
+                ASSERT_EQ (v.currentSemitones, p.currentSemitones);
+            }
+
+            for (int c = 0; c < outChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    worst = std::max (worst, (double) std::abs (fast.getSample (c, i) - plainOut.getSample (c, i)));
+
+            ASSERT_LE (worst, 1.0e-6) << "scene " << sceneIndex << ", block " << b;
+        }
     }
 }
