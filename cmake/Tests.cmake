@@ -27,6 +27,10 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
     set(ONDEL_TEST_LAUNCHER ${XVFB_RUN} -a)
 endif()
+# A launcher hides the target from ctest, which would otherwise add the emulator itself.
+if(CMAKE_CROSSCOMPILING)
+    list(APPEND ONDEL_TEST_LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
 
 add_test(NAME unit COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelTests>)
 set_tests_properties(unit PROPERTIES TIMEOUT 900)
@@ -40,7 +44,7 @@ set_target_properties(OndelRealtimeTests PROPERTIES
 ondel_use_shared_code(OndelRealtimeTests)
 target_link_libraries(OndelRealtimeTests PRIVATE ondel_warnings)
 
-add_test(NAME realtime COMMAND $<TARGET_FILE:OndelRealtimeTests>)
+add_test(NAME realtime COMMAND OndelRealtimeTests)
 set_tests_properties(realtime PROPERTIES TIMEOUT 300)
 
 # Tests that start and shut down the framework themselves, as a plug-in host does,
@@ -56,4 +60,10 @@ set_tests_properties(restart PROPERTIES TIMEOUT 120)
 
 if(ONDEL_BUILD_PLUGIN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/HostTests.cmake)
     include(cmake/HostTests.cmake)
+endif()
+
+# Under Wine every test runs in the build's own Wine prefix.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    get_property(ondel_tests DIRECTORY PROPERTY TESTS)
+    set_tests_properties(${ondel_tests} PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
 endif()

@@ -168,3 +168,19 @@ for entry in GetPluginFactory InitDll ExitDll; do
     fi
 done
 echo "Windows bundle: $bundle (imports: $(tr '\n' ' ' <<< "$imports"))"
+
+#------------------------------------------------------------------------------
+# The tests under Wine, one at a time: each program waits for its Wine server
+# to end (tools/wine-run.sh), so the GUI tests, under Xvfb, get a server with
+# a display and the others one without.
+[ $run_tests -eq 1 ] || exit 0
+
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "== Wine prefix in $WINEPREFIX"
+    wineboot -i > /dev/null 2>&1
+    wineserver -w
+fi
+
+echo "== Windows tests under Wine"
+ctest --test-dir "$build" --output-on-failure
