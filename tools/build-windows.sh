@@ -75,12 +75,12 @@ fi
 cross_cmake() {
     local src=$1 name=$2
     shift 2
-    cmake -S "$src" -B "$codecs/build/$name" -G Ninja -Wno-dev \
+    cmake -S "$src" -B "$codecs/build/$name" -G Ninja -Wno-dev --no-warn-unused-cli \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DONDEL_MINGW_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "${launcher[@]}" "$@" > /dev/null
     cmake --build "$codecs/build/$name" --target install -j "$jobs" > /dev/null
-    echo "  $name"
+    echo "  $name (${SECONDS}s)"
 }
 
 source_packages=(libogg libvorbis flac libpng1.6 libjpeg-turbo)
@@ -138,7 +138,7 @@ fi
 # The plug-in, the tests and the console host. The framework's Linux juceaide
 # runs during the cross build; its CMake package is named explicitly because
 # packages are otherwise searched in the MinGW trees only.
-echo "== Windows build in $build"
+echo "== Windows build in $build (${SECONDS}s)"
 cmake -S . -B "$build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DONDEL_MINGW_PREFIX="$prefix" \
     -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
@@ -167,7 +167,8 @@ for entry in GetPluginFactory InitDll ExitDll; do
         exit 1
     fi
 done
-echo "Windows bundle: $bundle (imports: $(tr '\n' ' ' <<< "$imports"))"
+echo "Windows bundle: $bundle (${SECONDS}s)"
+echo "  imports only $(tr '\n' ' ' <<< "$imports")"
 
 #------------------------------------------------------------------------------
 # The tests under Wine, one at a time: each program waits for its Wine server
@@ -182,5 +183,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
 fi
 
-echo "== Windows tests under Wine"
+echo "== Windows tests under Wine (${SECONDS}s)"
 ctest --test-dir "$build" --output-on-failure
+echo "== Windows build and tests done (${SECONDS}s)"
