@@ -1,11 +1,24 @@
 # Debian's JUCE is built against the system codecs and image libraries, and does
 # not link them for us: every target using juce_audio_formats needs them.
 find_package(JUCE CONFIG REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(OndelCodecs REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
-
 add_library(ondel_codecs INTERFACE)
-target_link_libraries(ondel_codecs INTERFACE PkgConfig::OndelCodecs)
+
+if(WIN32)
+    # Windows: static builds, cross-built from Debian's sources by
+    # tools/build-windows.sh; their own packages bring the right link order.
+    find_package(FLAC CONFIG REQUIRED)
+    find_package(Vorbis CONFIG REQUIRED)
+    set(ZLIB_USE_STATIC_LIBS ON)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(ondel_codecs INTERFACE
+        FLAC::FLAC Vorbis::vorbisfile Vorbis::vorbisenc Vorbis::vorbis PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(OndelCodecs REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+    target_link_libraries(ondel_codecs INTERFACE PkgConfig::OndelCodecs)
+endif()
 
 # Framework configuration shared by the plug-in, the tests and the host.
 add_library(ondel_juce_config INTERFACE)

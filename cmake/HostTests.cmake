@@ -5,6 +5,10 @@ if(NOT TARGET Ondel_VST3 OR NOT TARGET OndelHost)
 endif()
 
 set(ONDEL_HOST_BUNDLE "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+if(WIN32)
+    # The framework's Windows hosting loads the path it is given as the DLL itself.
+    string(APPEND ONDEL_HOST_BUNDLE "/Contents/x86_64-win/$<TARGET_PROPERTY:Ondel,JUCE_PRODUCT_NAME>.vst3")
+endif()
 set(ONDEL_HOST_EXPECTED_INFO "${CMAKE_SOURCE_DIR}/tests/host/expected-info.txt")
 set(ONDEL_HOST_WORK_DIR "${CMAKE_BINARY_DIR}/host-tests")
 # The tempo in the name is where the plug-in takes the loop's tempo from.

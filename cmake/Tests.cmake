@@ -1,5 +1,12 @@
 enable_testing()
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    # Debian's GoogleTest libraries are for Linux: cross builds compile its sources.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+    find_package(GTest REQUIRED)
+endif()
 
 file(GLOB ONDEL_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
@@ -20,6 +27,10 @@ find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN)
     set(ONDEL_TEST_LAUNCHER ${XVFB_RUN} -a)
 endif()
+# A launcher hides the target from ctest, which would otherwise add the emulator itself.
+if(CMAKE_CROSSCOMPILING)
+    list(APPEND ONDEL_TEST_LAUNCHER ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
 
 add_test(NAME unit COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelTests>)
 set_tests_properties(unit PROPERTIES TIMEOUT 900)
@@ -33,7 +44,7 @@ set_target_properties(OndelRealtimeTests PROPERTIES
 ondel_use_shared_code(OndelRealtimeTests)
 target_link_libraries(OndelRealtimeTests PRIVATE ondel_warnings)
 
-add_test(NAME realtime COMMAND $<TARGET_FILE:OndelRealtimeTests>)
+add_test(NAME realtime COMMAND OndelRealtimeTests)
 set_tests_properties(realtime PROPERTIES TIMEOUT 300)
 
 # Tests that start and shut down the framework themselves, as a plug-in host does,
@@ -49,4 +60,10 @@ set_tests_properties(restart PROPERTIES TIMEOUT 120)
 
 if(ONDEL_BUILD_PLUGIN AND EXISTS ${CMAKE_SOURCE_DIR}/cmake/HostTests.cmake)
     include(cmake/HostTests.cmake)
+endif()
+
+# Under Wine every test runs in the build's own Wine prefix.
+if(CMAKE_CROSSCOMPILING AND WIN32)
+    get_property(ondel_tests DIRECTORY PROPERTY TESTS)
+    set_tests_properties(${ondel_tests} PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
 endif()

@@ -201,6 +201,18 @@ juce::Font monoFont (float height, bool bold)
                 : makeFont (monoTypeface(), height, juce::Font::plain);
 }
 
+FaceName faceNameOf (const juce::Typeface& face)
+{
+   #if JUCE_WINDOWS
+    const auto name = face.getName();
+
+    if (face.getStyle().isEmpty() && name.containsChar (' '))
+        return { name.upToLastOccurrenceOf (" ", false, false), name.fromLastOccurrenceOf (" ", false, false) };
+   #endif
+
+    return { face.getName(), face.getStyle() };
+}
+
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     return font.getStringWidthFloat (text);

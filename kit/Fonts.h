@@ -31,6 +31,17 @@ juce::Font uiFont (float height, bool bold);
 /** JetBrains Mono Medium when bold, else JetBrains Mono Regular. */
 juce::Font monoFont (float height, bool bold);
 
+/** A face's family and style, named alike on every platform ("Archivo", "Medium"). */
+struct FaceName
+{
+    juce::String family, style;
+};
+
+/** The family and style of a face. Windows names a face made from font data by
+    its full name ("Archivo Medium") and gives it no style: there the style is
+    the full name's last word. Elsewhere the face's own names. */
+FaceName faceNameOf (const juce::Typeface& face);
+
 /** The one way the kit measures a single line of text. */
 float textWidth (const juce::Font& font, const juce::String& text);
 

@@ -45,7 +45,7 @@ TEST_P (LoaderFormats, DecodesKeepsTwoChannelsAndPublishes)
 {
     const auto& c = GetParam();
     if (juce::String (c.extension) == ".mp3" && ! fixtures::lameAvailable())
-        GTEST_SKIP() << "lame is not installed: MP3 fixtures cannot be written";
+        GTEST_SKIP() << fixtures::noLameMessage();
 
     const double rate = 44100.0;
     const auto file = fixtures::makeTempFile (juce::String ("Break_174bpm") + c.extension);

@@ -37,8 +37,8 @@ TEST (KitFonts, EveryEmbeddedFaceLoadsWithItsFamilyAndStyle)
         SCOPED_TRACE (row.what);
         const auto face = row.face();
         ASSERT_NE (face, nullptr);
-        EXPECT_EQ (face->getName(), juce::String (row.family));
-        EXPECT_EQ (face->getStyle(), juce::String (row.style));
+        EXPECT_EQ (faceNameOf (*face).family, juce::String (row.family));
+        EXPECT_EQ (faceNameOf (*face).style, juce::String (row.style));
 
         // A real face has outlines: a glyph with no shape means the bytes were not read.
         juce::Array<int> glyphs;
@@ -72,8 +72,8 @@ TEST (KitFonts, FontForWeightClampsTheWeight)
 {
     EXPECT_EQ (fontForWeight (12.0f, -5).getTypefacePtr(), fontForWeight (12.0f, 0).getTypefacePtr());
     EXPECT_EQ (fontForWeight (12.0f, 9).getTypefacePtr(), fontForWeight (12.0f, 3).getTypefacePtr());
-    EXPECT_EQ (fontForWeight (12.0f, -5).getTypefaceStyle(), "Light");
-    EXPECT_EQ (fontForWeight (12.0f, 9).getTypefaceStyle(), "SemiBold");
+    EXPECT_EQ (faceNameOf (*fontForWeight (12.0f, -5).getTypefacePtr()).style, "Light");
+    EXPECT_EQ (faceNameOf (*fontForWeight (12.0f, 9).getTypefacePtr()).style, "SemiBold");
     EXPECT_FLOAT_EQ (fontForWeight (7.5f, 9).getHeight(), 7.5f);
 }
 
@@ -94,7 +94,7 @@ TEST (KitFonts, MakeFontWithAFaceIgnoresStyleFlags)
     const auto font = makeFont (uiTypeface(), 10.0f, juce::Font::bold | juce::Font::italic);
     EXPECT_EQ (font.getTypefacePtr(), uiTypeface());
     EXPECT_FLOAT_EQ (font.getHeight(), 10.0f);
-    EXPECT_EQ (font.getTypefaceName(), "Archivo");
+    EXPECT_EQ (faceNameOf (*font.getTypefacePtr()).family, "Archivo");
     EXPECT_FALSE (font.isItalic());
 }
 

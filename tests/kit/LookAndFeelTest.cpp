@@ -117,7 +117,7 @@ TEST_F (KitLookAndFeelFixture, OtherFamiliesKeepTheirOwnFace)
     const auto face = lnf.getTypefaceForFont (juce::Font ("DejaVu Sans", 12.0f, juce::Font::plain));
     ASSERT_NE (face, nullptr);
     EXPECT_NE (face, qx::theme::uiTypeface());
-    EXPECT_NE (face->getName(), "Archivo");
+    EXPECT_NE (qx::theme::faceNameOf (*face).family, "Archivo");
 }
 
 TEST (KitLookAndFeelDefault, InstalledAsDefaultItDrawsPlainFontsInArchivo)
@@ -131,8 +131,8 @@ TEST (KitLookAndFeelDefault, InstalledAsDefaultItDrawsPlainFontsInArchivo)
     juce::Typeface::clearTypefaceCache();
 
     ASSERT_NE (face, nullptr);
-    EXPECT_EQ (face->getName(), "Archivo");
-    EXPECT_EQ (face->getStyle(), "Regular");
+    EXPECT_EQ (qx::theme::faceNameOf (*face).family, "Archivo");
+    EXPECT_EQ (qx::theme::faceNameOf (*face).style, "Regular");
 }
 
 //==============================================================================

@@ -17,6 +17,10 @@
 #include <new>
 #include <vector>
 
+#ifdef _WIN32
+ #include <malloc.h>
+#endif
+
 namespace
 {
 thread_local bool countingThisThread = false;
@@ -42,21 +46,46 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = (size + align - 1) / align * align;
 
-    if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+   #ifdef _WIN32
+    // The Windows C runtime has no aligned_alloc, and its aligned blocks need their own free.
+    auto* p = _aligned_malloc (rounded == 0 ? align : rounded, align);
+   #else
+    auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded);
+   #endif
+
+    if (p != nullptr)
         return p;
 
     std::abort();
 }
 
-void release (void* p) noexcept
+bool countRelease (void* p) noexcept
 {
     if (p == nullptr)
-        return;
+        return false;
 
     if (countingThisThread)
         deallocations.fetch_add (1, std::memory_order_relaxed);
 
+    return true;
+}
+
+void release (void* p) noexcept
+{
+    if (countRelease (p))
+        std::free (p);
+}
+
+void releaseAligned (void* p) noexcept
+{
+    if (! countRelease (p))
+        return;
+
+   #ifdef _WIN32
+    _aligned_free (p);
+   #else
     std::free (p);
+   #endif
 }
 } // namespace
 
@@ -75,12 +104,12 @@ void operator delete (void* p, std::size_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t) noexcept { release (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
 
 namespace
 {

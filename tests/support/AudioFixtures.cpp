@@ -345,6 +345,16 @@ bool lameAvailable()
     return findLame() != juce::File();
 }
 
+juce::String noLameMessage()
+{
+   #if JUCE_WINDOWS
+    // Debian's lame is a Linux program: the Windows tests cannot run it under Wine.
+    return "lame.exe is not on the PATH (Debian's lame does not run under Wine): MP3 fixtures are unavailable";
+   #else
+    return "lame is not installed (apt-get install lame): MP3 fixtures are unavailable";
+   #endif
+}
+
 bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const auto lame = findLame();

@@ -98,6 +98,9 @@ bool writeAudioFileStreamed (const juce::File& file, int numChannels, juce::int6
 /** Debian's `lame` encoder on the PATH. */
 bool lameAvailable();
 
+/** What a test that needs lame says when it skips. */
+juce::String noLameMessage();
+
 /** Encodes the buffer (1 or 2 channels) to MP3 with lame at 128 kbit/s CBR
     from a 16-bit WAV. False when lame is absent or fails. lame keeps rates
     of 32, 44.1 and 48 kHz (and the lower MPEG-2 rates); MP3 decoders add

@@ -117,7 +117,7 @@ TEST (FixtureWriters, StreamedWriterWritesEveryBlockInOrder)
 TEST (FixtureMp3, LameEncodesFilesTheBasicFormatsDecode)
 {
     if (! fixtures::lameAvailable())
-        GTEST_SKIP() << "lame is not installed (apt-get install lame): MP3 fixtures are unavailable";
+        GTEST_SKIP() << fixtures::noLameMessage();
 
     for (int numChannels : { 1, 2 })
     {

@@ -80,11 +80,17 @@ namespace
 
 juce::File findMp3Encoder()
 {
+   #if JUCE_WINDOWS
+    const juce::String separator (";"), executable ("lame.exe");
+   #else
+    const juce::String separator (":"), executable ("lame");
+   #endif
+
     const auto searchPath = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
 
-    for (const auto& folder : juce::StringArray::fromTokens (searchPath, ":", {}))
+    for (const auto& folder : juce::StringArray::fromTokens (searchPath, separator, {}))
     {
-        const auto candidate = juce::File (folder).getChildFile ("lame");
+        const auto candidate = juce::File (folder).getChildFile (executable);
 
         if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && candidate.existsAsFile())
             return candidate;

@@ -11,7 +11,7 @@ namespace ondel::host
 */
 juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
-/** The "lame" program on the search path, or a non-existent file. */
+/** The "lame" program (lame.exe on Windows) on the search path, or a non-existent file. */
 juce::File findMp3Encoder();
 
 } // namespace ondel::host

@@ -67,7 +67,11 @@ int runFormats (const juce::StringArray& words)
 
         if (juce::String (extension) == ".mp3" && ! canWriteMp3)
         {
+           #if JUCE_WINDOWS
+            printLine (name + ": skipped, lame.exe is not on the PATH (Debian's lame does not run under Wine)");
+           #else
             printLine (name + ": skipped, the \"lame\" encoder is not installed");
+           #endif
             continue;
         }
 

@@ -71,8 +71,8 @@ std::vector<FaceSeen> facesOfOneLifetime()
 
         if (const auto face = row.face (lnf))
         {
-            s.family = face->getName();
-            s.style = face->getStyle();
+            s.family = faceNameOf (*face).family;
+            s.style = faceNameOf (*face).style;
 
             juce::Array<int> glyphs;
             juce::Array<float> offsets;
