@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, then the sanitizer runs
-# (ThreadSanitizer tests and bounded fuzzing, in build directories of their own).
+# (ThreadSanitizer tests and bounded fuzzing, in build directories of their own),
+# then the Windows cross build and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,3 +12,4 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure
 bash tools/run-sanitizers.sh
+bash tools/build-windows.sh
