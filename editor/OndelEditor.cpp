@@ -315,6 +315,31 @@ void OndelEditor::resized()
 
 void OndelEditor::paint (juce::Graphics& g)
 {
+    // Nothing of the background moves, and the views over it are not opaque:
+    // every repaint of a view repaints the background beneath it, so it is
+    // drawn once per size into an image of physical pixel size and copied 1:1.
+    const auto p = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const auto widthPx = juce::roundToInt ((float) getWidth() * p);
+    const auto heightPx = juce::roundToInt ((float) getHeight() * p);
+
+    if (widthPx < 1 || heightPx < 1)
+        return;
+
+    if (background.isNull() || background.getWidth() != widthPx || background.getHeight() != heightPx)
+    {
+        background = juce::Image (juce::Image::ARGB, widthPx, heightPx, true, juce::SoftwareImageType());
+        ++backgroundBuilds;
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (p));
+        paintBackground (bg);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void OndelEditor::paintBackground (juce::Graphics& g) const
+{
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto s = getScale();
     const auto ink = colour (3);
