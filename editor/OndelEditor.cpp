@@ -396,26 +396,39 @@ void OndelEditor::timerCallback()
     if (sensitivityKnob != nullptr)
         sensitivityKnob->setEnabled (rawValue ("sliceMode") > 0.5f);
 
+    // A window that is hidden or minimised paints nothing: the values are
+    // still taken over, and showing it again repaints it whole.
+    const auto showing = isShowing();
     const auto sel = processorRef.selectedSlice.load();
 
     if (waveform.selectedSlice != sel)
     {
         waveform.selectedSlice = sel;
-        waveform.repaint();
+
+        if (showing)
+            waveform.repaint();
     }
 
     const auto pos = processorRef.playhead.load();
 
     if (! (waveform.playPosition == pos))
     {
+        // Only the strips under the old and the new line change.
+        if (showing)
+            waveform.repaint (waveform.getPlayLineArea (waveform.playPosition));
+
         waveform.playPosition = pos;
-        waveform.repaint();
+
+        if (showing)
+            waveform.repaint (waveform.getPlayLineArea (pos));
     }
 
     if (pads.selectedSlice != sel)
     {
         pads.selectedSlice = sel;
-        pads.repaint();
+
+        if (showing)
+            pads.repaint();
     }
 
     juce::uint64 bits = 0;
@@ -427,9 +440,20 @@ void OndelEditor::timerCallback()
 
     if (bits != lastActiveBits)
     {
+        // A slice that starts or stops changes only its tick in the waveform.
+        // The pads are repainted whole: a region edge through a neighbour's
+        // soft shadow would round that edge differently from a whole repaint.
+        const auto changed = bits ^ lastActiveBits;
         lastActiveBits = bits;
-        waveform.repaint();
-        pads.repaint();
+
+        if (showing)
+        {
+            for (int i = 0; i < OndelProcessor::maxSlices; ++i)
+                if ((changed & ((juce::uint64) 1 << i)) != 0)
+                    waveform.repaint (waveform.getTickArea (i));
+
+            pads.repaint();
+        }
     }
 
     const auto a = rawValue ("attack"), r = rawValue ("release");
@@ -461,7 +485,9 @@ void OndelEditor::timerCallback()
         if (lit != forced)
         {
             button->getProperties().set ("lit", forced);
-            button->repaint();
+
+            if (showing)
+                button->repaint();
         }
     }
 
