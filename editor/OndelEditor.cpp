@@ -315,6 +315,31 @@ void OndelEditor::resized()
 
 void OndelEditor::paint (juce::Graphics& g)
 {
+    // Nothing of the background moves, and the views over it are not opaque:
+    // every repaint of a view repaints the background beneath it, so it is
+    // drawn once per size into an image of physical pixel size and copied 1:1.
+    const auto p = juce::jmax (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const auto widthPx = juce::roundToInt ((float) getWidth() * p);
+    const auto heightPx = juce::roundToInt ((float) getHeight() * p);
+
+    if (widthPx < 1 || heightPx < 1)
+        return;
+
+    if (background.isNull() || background.getWidth() != widthPx || background.getHeight() != heightPx)
+    {
+        background = juce::Image (juce::Image::ARGB, widthPx, heightPx, true, juce::SoftwareImageType());
+        ++backgroundBuilds;
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (p));
+        paintBackground (bg);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void OndelEditor::paintBackground (juce::Graphics& g) const
+{
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto s = getScale();
     const auto ink = colour (3);
@@ -371,26 +396,39 @@ void OndelEditor::timerCallback()
     if (sensitivityKnob != nullptr)
         sensitivityKnob->setEnabled (rawValue ("sliceMode") > 0.5f);
 
+    // A window that is hidden or minimised paints nothing: the values are
+    // still taken over, and showing it again repaints it whole.
+    const auto showing = isShowing();
     const auto sel = processorRef.selectedSlice.load();
 
     if (waveform.selectedSlice != sel)
     {
         waveform.selectedSlice = sel;
-        waveform.repaint();
+
+        if (showing)
+            waveform.repaint();
     }
 
     const auto pos = processorRef.playhead.load();
 
     if (! (waveform.playPosition == pos))
     {
+        // Only the strips under the old and the new line change.
+        if (showing)
+            waveform.repaint (waveform.getPlayLineArea (waveform.playPosition));
+
         waveform.playPosition = pos;
-        waveform.repaint();
+
+        if (showing)
+            waveform.repaint (waveform.getPlayLineArea (pos));
     }
 
     if (pads.selectedSlice != sel)
     {
         pads.selectedSlice = sel;
-        pads.repaint();
+
+        if (showing)
+            pads.repaint();
     }
 
     juce::uint64 bits = 0;
@@ -402,9 +440,20 @@ void OndelEditor::timerCallback()
 
     if (bits != lastActiveBits)
     {
+        // A slice that starts or stops changes only its tick in the waveform.
+        // The pads are repainted whole: a region edge through a neighbour's
+        // soft shadow would round that edge differently from a whole repaint.
+        const auto changed = bits ^ lastActiveBits;
         lastActiveBits = bits;
-        waveform.repaint();
-        pads.repaint();
+
+        if (showing)
+        {
+            for (int i = 0; i < OndelProcessor::maxSlices; ++i)
+                if ((changed & ((juce::uint64) 1 << i)) != 0)
+                    waveform.repaint (waveform.getTickArea (i));
+
+            pads.repaint();
+        }
     }
 
     const auto a = rawValue ("attack"), r = rawValue ("release");
@@ -436,7 +485,9 @@ void OndelEditor::timerCallback()
         if (lit != forced)
         {
             button->getProperties().set ("lit", forced);
-            button->repaint();
+
+            if (showing)
+                button->repaint();
         }
     }
 

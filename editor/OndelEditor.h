@@ -84,6 +84,9 @@ public:
     int getPadNote (int position) const noexcept;
     const ondel::SampleDataPtr& getSample() const noexcept { return sample; }
 
+    /** How many times the background has been drawn into its image (tests use it). */
+    int getBackgroundBuildCount() const noexcept           { return backgroundBuilds; }
+
     /** Pixels per design unit at the current width. */
     float getScale() const noexcept;
 
@@ -101,6 +104,8 @@ private:
     void chooseFile();
     void updateInfoText();
     float rawValue (const juce::String& parameterID) const;
+
+    void paintBackground (juce::Graphics& g) const;
 
     float ampCurveShape (float x) const;
     float delayCurveShape (float x) const;
@@ -127,6 +132,8 @@ private:
     ondel::SampleDataPtr sample;
     std::array<int, 64> padNotes {};
     double lastInfoBpm = 0.0;
+    juce::Image background;   // what paintBackground drew, at physical pixel size
+    int backgroundBuilds = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndelEditor)
 };

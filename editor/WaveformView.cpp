@@ -49,6 +49,40 @@ bool WaveformView::hasOverview() const noexcept
     return sample != nullptr && ! peaks.empty();
 }
 
+juce::Rectangle<int> WaveformView::getPlayLineArea (float position) const noexcept
+{
+    if (! (position >= 0.0f))
+        return {};
+
+    const auto x = position * (float) getWidth();
+    return glowLineArea (x, 0.0f, getGeometry().stripTop);
+}
+
+juce::Rectangle<int> WaveformView::getTickArea (int slice) const noexcept
+{
+    if (sample == nullptr || ! juce::isPositiveAndBelow (slice, (int) sample->sliceStarts.size()))
+        return {};
+
+    const auto n = numSamplesOf (*sample);
+
+    if (n <= 0)
+        return {};
+
+    const auto x = (float) ((double) sample->sliceStarts[(size_t) slice] * (double) getWidth() / (double) n);
+    const auto geo = getGeometry();
+    return glowLineArea (juce::jmax (x, 3.0f * scale), geo.bandTop, geo.bandTop + 10.0f * scale);
+}
+
+juce::Rectangle<int> WaveformView::glowLineArea (float x, float top, float bottom) const noexcept
+{
+    // As wide as the glow drawGlowLine puts around the line, plus a pixel
+    // each way for the edges the physical scale may round outwards.
+    const auto d = scale;
+    const auto glow = juce::Rectangle<float> (x - 2.0f * d, top, 4.0f * d, bottom - top)
+                          .getUnion ({ x - d / 2.0f, top, juce::jmax (d, 1.0f), bottom - top });
+    return glow.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+}
+
 //==============================================================================
 void WaveformView::mouseDown (const juce::MouseEvent& e)
 {
@@ -284,12 +318,15 @@ void WaveformView::paintLiveLayer (juce::Graphics& g)
             if (active)
                 qx::theme::drawGlowLine (g, mx, geo.bandTop, geo.bandTop + 10.0f * s, accent, s, 1.0f);
 
-            if (sw > 20.0f)
+            const juce::Rectangle<float> label (x, geo.stripTop, sw, geo.strip);
+
+            // Laying out a label costs more than the rest of the slice; a
+            // repaint of the play line alone reaches at most one or two.
+            if (sw > 20.0f && g.clipRegionIntersects (label.getSmallestIntegerContainer().expanded (juce::roundToInt (4.0f * s) + 1)))
             {
                 g.setColour (selected ? colours::text() : colours::textMuted());
                 g.drawText (juce::MidiMessage::getMidiNoteName (noteForSlice (slice), true, true, 3),
-                            juce::Rectangle<float> (x, geo.stripTop, sw, geo.strip),
-                            juce::Justification::centred, true);
+                            label, juce::Justification::centred, true);
             }
         }
     }

@@ -72,6 +72,14 @@ public:
         35 when the order does not hold it. */
     int noteForSlice (int slice) const noexcept;
 
+    /** The pixels the play line covers at a position, in view coordinates;
+        empty where no line is drawn (negative or NaN). */
+    juce::Rectangle<int> getPlayLineArea (float position) const noexcept;
+
+    /** The pixels the activity tick of a slice covers; empty for a slice
+        the record does not have. */
+    juce::Rectangle<int> getTickArea (int slice) const noexcept;
+
     /** How many times the bar layer has been drawn (tests use it). */
     int getImageBuildCount() const noexcept { return imageBuilds; }
 
@@ -81,6 +89,7 @@ private:
     void paintBars (juce::Graphics& g) const;
     void paintEmptyState (juce::Graphics& g) const;
     void paintLiveLayer (juce::Graphics& g);
+    juce::Rectangle<int> glowLineArea (float x, float top, float bottom) const noexcept;
 
     int imageBuilds = 0;
 
