@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -121,6 +122,41 @@ std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader&
 
     return buffer;
 }
+/** The framework's WAV reader allocates and walks each metadata chunk at the
+    size its header claims, whatever the file's size: a tiny file whose chunk
+    claims gigabytes takes it minutes. False when a chunk the reader would
+    parse runs past the end of the file (the audio itself may: it is bounded
+    when read). */
+bool wavChunksFitTheFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return true;
+
+    const auto total = in.getTotalLength();
+    char tag[4] = {};
+
+    if (in.read (tag, 4) != 4 || (std::memcmp (tag, "RIFF", 4) != 0 && std::memcmp (tag, "RF64", 4) != 0))
+        return true;
+
+    for (juce::int64 position = 12; position + 8 <= total;)
+    {
+        if (! in.setPosition (position) || in.read (tag, 4) != 4)
+            return true;
+
+        const auto length = (juce::uint32) in.readInt();
+        const auto end = position + 8 + (juce::int64) length + (juce::int64) (length & 1);
+
+        if (end > total)
+            return std::memcmp (tag, "data", 4) == 0; // the reader reads no chunk after that
+
+        position = end;
+    }
+
+    return true;
+}
+
 /** As the format manager opens a file, but through a stream we can watch. */
 std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                        WatchedFileStream*& stream)
@@ -130,6 +166,9 @@ std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager&
         auto* format = formats.getKnownFormat (i);
 
         if (! format->canHandleFile (file))
+            continue;
+
+        if (format->getFormatName() == "WAV file" && ! wavChunksFitTheFile (file))
             continue;
 
         auto input = std::make_unique<WatchedFileStream> (file);

@@ -188,6 +188,12 @@ TEST (Loader, DamagedHeadersAllocateOnlyWhatTheFileHolds)
     ASSERT_TRUE (fixtures::writeOverwideAiff (wide));
     EXPECT_FALSE (processor.loadSampleFile (wide));
     expectSameSample (processor, before, before->order, 3);
+
+    // A metadata chunk that claims 2 GB: the framework's reader would walk it for minutes.
+    const auto chunk = fixtures::makeTempFile ("chunk.wav");
+    ASSERT_TRUE (fixtures::writeWavWithOverclaimingChunk (chunk));
+    EXPECT_FALSE (processor.loadSampleFile (chunk));
+    expectSameSample (processor, before, before->order, 3);
 }
 
 TEST (Loader, ACompressedFileThatClaimsMoreLoadsWhatItDecodes)

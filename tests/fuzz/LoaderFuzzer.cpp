@@ -39,8 +39,10 @@ struct Fixture
     juce::ScopedJuceInitialiser_GUI juce;
     OndelProcessor processor;
     const ondel::SampleDataPtr standIn = makeStandIn();
-    // One folder per process: libFuzzer's -jobs runs several side by side.
-    const juce::File folder = fuzz::workFolder().getChildFile ("loader-" + juce::String ((int) getpid()));
+    // One folder per process: libFuzzer's -jobs runs several side by side. The
+    // name's length stays the same, so that what the fuzzer sees of the path
+    // does not change from one run to the next.
+    const juce::File folder = fuzz::workFolder().getChildFile ("loader-" + juce::String ((int) getpid()).paddedLeft ('0', 10));
     juce::AudioBuffer<float> out { 2, blockSize };
     juce::MidiBuffer midi;
 

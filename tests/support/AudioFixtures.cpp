@@ -441,6 +441,25 @@ bool writeOverwideAiff (const juce::File& file)
            });
 }
 
+bool writeWavWithOverclaimingChunk (const juce::File& file)
+{
+    return writeAudioFile (file, makeSine (1, 200, 44100.0, 440.0), 44100.0, 16)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               const auto data = findTag (bytes, "data", 12);
+
+               if (data < 0)
+                   return false;
+
+               juce::MemoryBlock chunk (8 + 36, true);
+               chunk.copyFrom ("smpl", 0, 4);
+               putInteger (chunk, 4, 0x7ffffff0u, 4, false);
+               putInteger (chunk, 8 + 28, 0x7fffffffu, 4, false); // the number of loops
+               bytes.insert (chunk.getData(), chunk.getSize(), (size_t) data);
+               return true;
+           });
+}
+
 bool writeOverclaimingFlac (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     return writeAudioFile (file, buffer, sampleRate, 16)
