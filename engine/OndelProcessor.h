@@ -84,6 +84,15 @@ public:
     bool tryHoldHandOverLockForTesting() noexcept { return tryEnterHandOver(); }
     void releaseHandOverLockForTesting() noexcept { exitHandOver(); }
 
+    /** Starts the random draws (vary offsets, vinyl noise), which are seeded
+        from the clock, from fixed numbers: for runs that must repeat. Not while
+        the audio thread runs. */
+    void seedRandomDrawsForTesting (std::uint32_t seed) noexcept
+    {
+        vary.rngState = seed != 0 ? seed : 0x9e3779b9u;
+        masterEffects.setRandomSeed ((juce::int64) seed);
+    }
+
     //==============================================================================
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;

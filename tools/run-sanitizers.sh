@@ -9,8 +9,11 @@
 #
 # The fuzz step is the same in every run, whatever the machine's speed: each
 # fuzzer replays its corpus, then makes ONDEL_FUZZ_RUNS inputs (default 10000;
-# 0 replays the corpus only) from a fixed seed. ONDEL_FUZZ_SECONDS, when set,
-# runs a longer random session of that many seconds instead.
+# 0 replays the corpus only) from a fixed seed. What libFuzzer makes next
+# follows what each input covered, so the targets fix their own random draws,
+# the corpus is never reloaded, and address randomisation is off where the
+# machine allows (setarch -R). ONDEL_FUZZ_SECONDS, when set, runs a longer
+# random session of that many seconds instead.
 # To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,13 +94,14 @@ start_fuzzer() {
     mkdir -p "$work/corpus" "$work/crashes"
     cp tests/fuzz/corpus/"$name"/* "$work/corpus/"
 
-    local limits=(-seed=1 -runs="$fuzz_runs")
+    local limits=(-seed=1 -runs="$fuzz_runs" -reload=0) fixed=()
     [ "$fuzz_seconds" -gt 0 ] && limits=(-max_total_time="$fuzz_seconds")
+    setarch -R true 2> /dev/null && fixed=(setarch -R)
 
     # The fuzzers set their own UndefinedBehaviorSanitizer options (halt on the
     # first report, tests/fuzz/ubsan.supp).
     ASAN_OPTIONS="detect_leaks=1$symbolize" \
-        "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
+        "${fixed[@]}" "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
         -artifact_prefix="$work/crashes/" -print_final_stats=1 > "$work/log" 2>&1
 }
 

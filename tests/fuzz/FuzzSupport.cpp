@@ -140,6 +140,19 @@ ondel::SampleDataPtr currentRecord (OndelProcessor& processor)
     return processor.sampleData;
 }
 
+void fixRandomDraws (OndelProcessor& processor)
+{
+    processor.seedRandomDrawsForTesting (20240611);
+}
+
+bool writeInput (const juce::File& file, const void* data, size_t size)
+{
+    juce::FileOutputStream out (file);
+
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (data, size)
+           && (out.flush(), out.getStatus().wasOk());
+}
+
 void fail (const char* what)
 {
     std::fprintf (stderr, "fuzz check failed: %s\n", what);

@@ -37,6 +37,17 @@ bool isFinite (const juce::AudioBuffer<float>& buffer);
 /** The processor's current record, taken as the message side does. */
 ondel::SampleDataPtr currentRecord (OndelProcessor& processor);
 
+/** Starts the processor's random draws (vary offsets, vinyl noise) from the
+    same numbers for every input, so that an input plays the same in every run
+    and after any other input: the processor seeds them from the clock, and
+    what the fuzzer keeps follows what each input covers. */
+void fixRandomDraws (OndelProcessor& processor);
+
+/** Writes an input to a file in place. File::replaceWithData goes through a
+    temporary file with a random name, which the fuzzer would see as coverage
+    that changes from run to run. */
+bool writeInput (const juce::File& file, const void* data, size_t size);
+
 /** Ends the run as a crash, so that libFuzzer keeps the input. */
 [[noreturn]] void fail (const char* what);
 } // namespace fuzz

@@ -92,10 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Also drops the previous input's audio, which may be large.
     processor.publishSampleData (f.standIn, true);
     processor.selectedSlice = 2;
+    fuzz::fixRandomDraws (processor);
 
     const auto file = f.folder.getChildFile (juce::String ("input") + fuzz::loaderExtensions[data[0] % fuzz::loaderExtensions.size()]);
 
-    if (! file.replaceWithData (data + 1, size - 1) && size > 1)
+    if (! fuzz::writeInput (file, data + 1, size - 1))
         fuzz::fail ("cannot write the input file");
 
     const bool loaded = processor.loadSampleFile (file);

@@ -104,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     processor.setStateInformation (f.baseline.getData(), (int) f.baseline.getSize());
     processor.prepareToPlay (sampleRate, blockSize);
+    fuzz::fixRandomDraws (processor);
 
     processor.setStateInformation (data, (int) size);
 
