@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace qx::theme
@@ -12,6 +13,90 @@ namespace qx::theme
 
 namespace
 {
+   #if JUCE_WINDOWS
+    /*  A font's height is the sum of two of its vertical metrics, and platforms pick
+        different pairs: FreeType the hhea ascender and descender, GDI the OS/2
+        usWinAscent and usWinDescent. Archivo's and Sora's Windows pair is the taller
+        one, so the same font height drew their glyphs smaller on Windows. This face
+        serves the system's glyphs and advances rescaled to the hhea pair, and that
+        pair's ascent, so text is sized and placed as elsewhere.
+    */
+    class HheaMetricsTypeface final : public juce::Typeface
+    {
+    public:
+        HheaMetricsTypeface (juce::Typeface::Ptr systemFace, float scaleToHhea, float hheaAscent)
+            : Typeface (systemFace->getName(), systemFace->getStyle()),
+              face (std::move (systemFace)), scale (scaleToHhea), ascent (hheaAscent)
+        {
+        }
+
+        float getAscent() const override                { return ascent; }
+        float getDescent() const override               { return 1.0f - ascent; }
+        float getHeightToPointsFactor() const override  { return face->getHeightToPointsFactor() * scale; }
+        float getStringWidth (const juce::String& text) override  { return face->getStringWidth (text) * scale; }
+
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+        {
+            const auto first = xOffsets.size();
+            face->getGlyphPositions (text, glyphs, xOffsets);
+
+            for (auto i = first; i < xOffsets.size(); ++i)
+                xOffsets.getReference (i) *= scale;
+        }
+
+        bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override
+        {
+            juce::Path glyph;
+
+            if (! face->getOutlineForGlyph (glyphNumber, glyph))
+                return false;
+
+            path.addPath (glyph, juce::AffineTransform::scale (scale));
+            return true;
+        }
+
+    private:
+        juce::Typeface::Ptr face;
+        float scale, ascent;
+    };
+
+    // The face rescaled to the hhea height, as FreeType measures it; the face itself if its tables are unreadable.
+    juce::Typeface::Ptr withHheaMetrics (juce::Typeface::Ptr face, const char* data, int size)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (data);
+        const auto u16 = [&] (int at) { return (int) juce::ByteOrder::bigEndianShort (bytes + at); };
+        const auto s16 = [&] (int at) { return (int) (juce::int16) u16 (at); };
+
+        const auto table = [&] (const char* tag, int length) -> int
+        {
+            for (int i = 0, n = size >= 12 ? u16 (4) : 0; i < n && 28 + 16 * i <= size; ++i)
+            {
+                const auto entry = 12 + 16 * i;
+                const auto offset = (int) juce::ByteOrder::bigEndianInt (bytes + entry + 8);
+
+                if (std::memcmp (bytes + entry, tag, 4) == 0 && offset >= 0 && offset <= size - length)
+                    return offset;
+            }
+
+            return -1;
+        };
+
+        const auto hhea = table ("hhea", 10), os2 = table ("OS/2", 78);
+
+        if (face == nullptr || hhea < 0 || os2 < 0)
+            return face;
+
+        const auto ascender = s16 (hhea + 4), hheaHeight = ascender - s16 (hhea + 6);
+        const auto gdiHeight = u16 (os2 + 74) + u16 (os2 + 76);
+
+        // Either pair may be left zero for another to stand in; then keep the face as it is.
+        if (hheaHeight <= 0 || gdiHeight <= 0 || gdiHeight == hheaHeight)
+            return face;
+
+        return new HheaMetricsTypeface (face, (float) gdiHeight / (float) hheaHeight, (float) ascender / (float) hheaHeight);
+    }
+   #endif
+
     juce::Typeface::Ptr loadTypeface (const char* data, int size)
     {
         auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
@@ -20,6 +105,10 @@ namespace
         // read; treat that like no face at all so callers fall back to the default family.
         if (face != nullptr && face->getName().isEmpty())
             return {};
+
+       #if JUCE_WINDOWS
+        face = withHheaMetrics (face, data, size);
+       #endif
 
         return face;
     }

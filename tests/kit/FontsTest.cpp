@@ -1,5 +1,7 @@
 #include "kit/Fonts.h"
 
+#include "BinaryData.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,18 +18,96 @@ struct FaceRow
     std::function<juce::Typeface::Ptr()> face;
     const char* family;
     const char* style;
+    const char* resource;   // the embedded file
 };
 
 const FaceRow faceRows[] {
-    { "uiTypeface",         [] { return uiTypeface(); },                             "Archivo",        "Regular" },
-    { "uiTypefaceBold",     [] { return uiTypefaceBold(); },                         "Archivo",        "Medium" },
-    { "uiTypefaceItalic",   [] { return uiTypefaceItalic(); },                       "Archivo",        "Italic" },
-    { "monoTypeface",       [] { return monoTypeface(); },                           "JetBrains Mono", "Regular" },
-    { "monoFont bold",      [] { return monoFont (12.0f, true).getTypefacePtr(); },  "JetBrains Mono", "Medium" },
-    { "fontForWeight 0",    [] { return fontForWeight (12.0f, 0).getTypefacePtr(); }, "Sora",          "Light" },
-    { "fontForWeight 1",    [] { return fontForWeight (12.0f, 1).getTypefacePtr(); }, "Sora",          "Regular" },
-    { "fontForWeight 2",    [] { return fontForWeight (12.0f, 2).getTypefacePtr(); }, "Sora",          "Medium" },
-    { "fontForWeight 3",    [] { return fontForWeight (12.0f, 3).getTypefacePtr(); }, "Sora",          "SemiBold" },
+    { "uiTypeface",       [] { return uiTypeface(); },                              "Archivo",        "Regular",  "ArchivoRegular_ttf" },
+    { "uiTypefaceBold",   [] { return uiTypefaceBold(); },                          "Archivo",        "Medium",   "ArchivoMedium_ttf" },
+    { "uiTypefaceItalic", [] { return uiTypefaceItalic(); },                        "Archivo",        "Italic",   "ArchivoItalic_ttf" },
+    { "monoTypeface",     [] { return monoTypeface(); },                            "JetBrains Mono", "Regular",  "JetBrainsMonoRegular_ttf" },
+    { "monoFont bold",    [] { return monoFont (12.0f, true).getTypefacePtr(); },   "JetBrains Mono", "Medium",   "JetBrainsMonoMedium_ttf" },
+    { "fontForWeight 0",  [] { return fontForWeight (12.0f, 0).getTypefacePtr(); }, "Sora",           "Light",    "SoraLight_ttf" },
+    { "fontForWeight 1",  [] { return fontForWeight (12.0f, 1).getTypefacePtr(); }, "Sora",           "Regular",  "SoraRegular_ttf" },
+    { "fontForWeight 2",  [] { return fontForWeight (12.0f, 2).getTypefacePtr(); }, "Sora",           "Medium",   "SoraMedium_ttf" },
+    { "fontForWeight 3",  [] { return fontForWeight (12.0f, 3).getTypefacePtr(); }, "Sora",           "SemiBold", "SoraSemiBold_ttf" },
+};
+
+// What a face's own tables say about its size, read from the embedded file.
+class FontFile
+{
+public:
+    explicit FontFile (const char* resource)
+        : bytes (reinterpret_cast<const juce::uint8*> (BinaryData::getNamedResource (resource, size)))
+    {
+    }
+
+    bool isValid() const  { return bytes != nullptr && table ("hhea") > 0 && table ("OS/2") > 0; }
+
+    // The line height FreeType normalises a face by: hhea ascender minus descender.
+    int lineHeight() const         { return s16 (table ("hhea") + 4) - s16 (table ("hhea") + 6); }
+    int ascender() const           { return s16 (table ("hhea") + 4); }
+    int capHeight() const          { return s16 (table ("OS/2") + 88); }
+
+    int advanceOf (const juce::String& text) const
+    {
+        const auto hmtx = table ("hmtx"), numMetrics = u16 (table ("hhea") + 34);
+        int total = 0;
+
+        for (auto c : text)
+            total += u16 (hmtx + 4 * std::min (glyphFor ((int) c), numMetrics - 1));
+
+        return total;
+    }
+
+private:
+    int u16 (int at) const  { return (int) juce::ByteOrder::bigEndianShort (bytes + at); }
+    int s16 (int at) const  { return (int) (juce::int16) u16 (at); }
+
+    int table (const char* tag) const
+    {
+        for (int i = 0; i < u16 (4); ++i)
+            if (juce::String (reinterpret_cast<const char*> (bytes + 12 + 16 * i), 4) == tag)
+                return (int) juce::ByteOrder::bigEndianInt (bytes + 12 + 16 * i + 8);
+
+        return -1;
+    }
+
+    // Through the Windows Unicode cmap, format 4.
+    int glyphFor (int c) const
+    {
+        const auto cmap = table ("cmap");
+
+        for (int i = 0; i < u16 (cmap + 2); ++i)
+        {
+            const auto record = cmap + 4 + 8 * i;
+
+            if (u16 (record) != 3 || u16 (record + 2) != 1)
+                continue;
+
+            const auto sub = cmap + (int) juce::ByteOrder::bigEndianInt (bytes + record + 4);
+            const auto segments2 = u16 (sub + 6);
+            const auto ends = sub + 14, starts = ends + segments2 + 2, deltas = starts + segments2, ranges = deltas + segments2;
+
+            for (int s = 0; s < segments2; s += 2)
+            {
+                if (c > u16 (ends + s))
+                    continue;
+
+                if (c < u16 (starts + s))
+                    return 0;
+
+                const auto range = u16 (ranges + s);
+                const auto glyph = range == 0 ? c : u16 (ranges + s + range + 2 * (c - u16 (starts + s)));
+                return glyph == 0 ? 0 : (glyph + u16 (deltas + s)) & 0xffff;
+            }
+        }
+
+        return 0;
+    }
+
+    int size = 0;
+    const juce::uint8* bytes;
 };
 
 TEST (KitFonts, EveryEmbeddedFaceLoadsWithItsFamilyAndStyle)
@@ -127,6 +207,39 @@ TEST (KitFonts, TextWidthGrowsWithHeightAndKerning)
     tracked.setExtraKerningFactor (0.2f);
     EXPECT_NEAR (textWidth (tracked, text), w10 + 0.2f * 10.0f * (float) text.length(), 0.01f);
     EXPECT_FLOAT_EQ (textWidth (uiFont (10.0f, false), {}), 0.0f);
+}
+
+TEST (KitFonts, EveryFaceHasTheSizeItsHheaMetricsGiveOnEveryPlatform)
+{
+    // A font's height is the face's hhea line height, as FreeType has it; Windows' own
+    // measure is the taller OS/2 pair for some faces. An H spans the cap height, a line
+    // its glyphs' advances. Above the framework's vertical hinting sizes, so exact.
+    constexpr auto height = 100.0f;
+    const juce::String text ("Gate Duty 48%");
+
+    for (const auto& row : faceRows)
+    {
+        SCOPED_TRACE (row.what);
+        const FontFile file (row.resource);
+        ASSERT_TRUE (file.isValid());
+        const auto unitsToPixels = height / (float) file.lineHeight();
+        const auto font = makeFont (row.face(), height, juce::Font::plain);
+
+        EXPECT_NEAR (font.getAscent(), (float) file.ascender() * unitsToPixels, 0.01f);
+
+        juce::GlyphArrangement capital;
+        capital.addLineOfText (font, "H", 0.0f, 0.0f);
+        juce::Path outline;
+        capital.getGlyph (0).createPath (outline);
+        EXPECT_NEAR (outline.getBounds().getHeight(), (float) file.capHeight() * unitsToPixels, 0.01f);
+
+        const auto width = (float) file.advanceOf (text) * unitsToPixels;
+        EXPECT_NEAR (textWidth (font, text), width, 0.01f);
+
+        juce::GlyphArrangement line;
+        line.addLineOfText (font, text, 0.0f, 0.0f);
+        EXPECT_NEAR (line.getBoundingBox (0, -1, true).getWidth(), width, 0.01f);
+    }
 }
 
 } // namespace
