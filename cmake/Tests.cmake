@@ -12,9 +12,11 @@ file(GLOB ONDEL_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
     ${CMAKE_SOURCE_DIR}/tests/engine/*.cpp
     ${CMAKE_SOURCE_DIR}/tests/kit/*.cpp
-    ${CMAKE_SOURCE_DIR}/tests/editor/*.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/tests/host/*.cpp)
 
-add_executable(OndelTests ${ONDEL_TEST_SOURCES})
+# The console host's own logic that stands apart from any plug-in.
+add_executable(OndelTests ${ONDEL_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/host/AudioComparison.cpp)
 set_target_properties(OndelTests PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 ondel_use_shared_code(OndelTests)

@@ -224,11 +224,13 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
             y *= g;
         }
 
-        // Drive
+        // Drive, through the double tanh: the single-precision ones of the
+        // C libraries round differently in the last bit, and a bit reduction
+        // after the drive would turn that into a whole step of its own.
         if (p.drive > 0.001f)
         {
-            x = std::tanh (driveGain * x) * driveNorm;
-            y = std::tanh (driveGain * y) * driveNorm;
+            x = static_cast<float> (std::tanh (static_cast<double> (driveGain * x))) * driveNorm;
+            y = static_cast<float> (std::tanh (static_cast<double> (driveGain * y))) * driveNorm;
         }
 
         // Stereo width

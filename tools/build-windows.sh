@@ -2,7 +2,8 @@
 # Cross-builds the plug-in for 64-bit Windows with MinGW-w64 and, unless told
 # otherwise, runs its tests under Wine:
 #   the unit tests, the real-time allocation test, and the host tests with the
-#   Windows console host loading the Windows bundle.
+#   Windows console host loading the Windows bundle; then compares it with the
+#   Linux build (tools/check-platforms.sh).
 #
 #   bash tools/build-windows.sh [--no-tests]
 #
@@ -185,4 +186,7 @@ fi
 
 echo "== Windows tests under Wine (${SECONDS}s)"
 ctest --test-dir "$build" --output-on-failure
+
+# The same parameters, states and sound as the Linux build (built there if needed).
+ONDEL_WINDOWS_BUILD_DIR="$build" ONDEL_WINDOWS_JOBS="$jobs" bash tools/check-platforms.sh
 echo "== Windows build and tests done (${SECONDS}s)"

@@ -99,12 +99,14 @@ juce::File findMp3Encoder()
     return {};
 }
 
-juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                             bool floatingPointWav)
 {
     if (file.hasFileExtension (".wav"))
     {
+        // The framework's WAV writer stores 32 bits as IEEE floats.
         juce::WavAudioFormat format;
-        return writeWithFormat (format, file, audio, sampleRate, 24);
+        return writeWithFormat (format, file, audio, sampleRate, floatingPointWav ? 32 : 24);
     }
 
     if (file.hasFileExtension (".aif;.aiff"))

@@ -6,10 +6,12 @@ namespace ondel::host
 {
 
 /** Writes audio in the format its extension names: ".wav", ".aif"/".aiff"
-    and ".flac" at 24 bits, ".ogg" as Vorbis, and ".mp3" through Debian's
-    "lame" encoder when it is installed. Replaces an existing file.
+    and ".flac" at 24 bits (".wav" as 32-bit float when asked), ".ogg" as
+    Vorbis, and ".mp3" through Debian's "lame" encoder when it is installed.
+    Replaces an existing file.
 */
-juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+juce::Result writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                             bool floatingPointWav = false);
 
 /** The "lame" program (lame.exe on Windows) on the search path, or a non-existent file. */
 juce::File findMp3Encoder();

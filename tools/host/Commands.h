@@ -13,6 +13,7 @@ int runDemo (const juce::StringArray& words);
 int runRoundtrip (const juce::StringArray& words);
 int runFormats (const juce::StringArray& words);
 int runLoop (const juce::StringArray& words);
+int runCompare (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

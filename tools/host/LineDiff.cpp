@@ -19,6 +19,11 @@ juce::StringArray readLines (const juce::File& file)
     return lines;
 }
 
+juce::StringArray xmlToLines (const juce::XmlElement& xml)
+{
+    return juce::StringArray::fromLines (xml.toString (juce::XmlElement::TextFormat().withoutHeader()));
+}
+
 juce::StringArray diffLines (const juce::StringArray& expected, const juce::StringArray& actual)
 {
     const auto n = (size_t) expected.size();

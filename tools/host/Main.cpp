@@ -19,9 +19,12 @@ juce::String getUsage()
         "  OndelHost render <bundle.vst3> --sample <file> --out <file.wav>",
         "                   [--set \"<Parameter Name>=<text>\"]... [--midi <file.mid>]",
         "                   [--rate 48000] [--block 512] [--bpm 120] [--seconds N] [--require-audio]",
+        "                   [--state <file>] [--save-state <file>] [--float]",
         "      the plug-in reads each --set text itself: floats in their own units",
         "      (\"Cutoff=2000\", \"Release=150\", \"Drive=0.5\" for 50 %), choices by item",
-        "      (\"Slices=32\"), switches as On/Off; without --midi a built-in sequence plays",
+        "      (\"Slices=32\"), switches as On/Off; without --midi a built-in sequence plays;",
+        "      --state restores a saved state before the --set assignments and the sample,",
+        "      --save-state saves the state the render starts from; --float writes 32-bit float WAV",
         "  OndelHost demo <bundle.vst3> [--out demo.wav] [--bpm 120] [--rate 48000] [--block 512]",
         "      makes a drum loop of its own and renders the built-in sequence with it",
         "  OndelHost roundtrip <bundle.vst3> --sample <file> [--rate 48000] [--block 512] [--bpm 120]",
@@ -30,6 +33,12 @@ juce::String getUsage()
         "      the loop as WAV, AIFF, FLAC, Ogg and (with lame) MP3: each must play audibly",
         "  OndelHost loop --out <file> [--bpm 120] [--bars 1] [--rate 44100]",
         "      writes the drum loop alone (.wav, .aif, .flac, .ogg or .mp3)",
+        "  OndelHost compare <a.wav> <b.wav> [--tolerance 1e-4]",
+        "      the largest difference between two renders (.wav, .aif, .flac); fails on other",
+        "      lengths, channels or rates, or a difference above the tolerance",
+        "  OndelHost compare <a.state> <b.state>",
+        "      two states saved by render --save-state: the plug-in's XML apart from the",
+        "      sample path, and the VST3 wrapper's data, must be the same",
     }.joinIntoString ("\n");
 }
 
@@ -60,7 +69,7 @@ int main (int argc, char* argv[])
     const std::pair<const char*, Runner> commands[] = {
         { "info", runInfo },         { "check", runCheck },   { "render", runRender },
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
-        { "formats", runFormats },   { "loop", runLoop },
+        { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
     };
 
     for (const auto& entry : commands)

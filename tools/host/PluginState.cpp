@@ -49,9 +49,15 @@ juce::Result parsePluginBlock (const void* data, size_t size, size_t& blockSize,
 
 juce::Result PluginState::read (juce::AudioPluginInstance& instance, PluginState& state)
 {
-    state = {};
-    instance.getStateInformation (state.hostBlock);
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return fromHostBlock (block, state);
+}
 
+juce::Result PluginState::fromHostBlock (const juce::MemoryBlock& block, PluginState& state)
+{
+    state = {};
+    state.hostBlock = block;
     state.hostXml = juce::AudioProcessor::getXmlFromBinary (state.hostBlock.getData(), (int) state.hostBlock.getSize());
 
     if (state.hostXml == nullptr || ! state.hostXml->hasTagName (hostRootTag))
@@ -95,6 +101,27 @@ juce::Result PluginState::write (juce::AudioPluginInstance& instance)
 
     juce::AudioProcessor::copyXmlToBinary (*hostXml, hostBlock);
     instance.setStateInformation (hostBlock.getData(), (int) hostBlock.getSize());
+    return juce::Result::ok();
+}
+
+juce::Result readStateFile (const juce::File& file, PluginState& state)
+{
+    juce::MemoryBlock block;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (block))
+        return juce::Result::fail ("cannot read the state file " + file.getFullPathName());
+
+    const auto result = PluginState::fromHostBlock (block, state);
+    return result.failed() ? juce::Result::fail (file.getFullPathName() + ": " + result.getErrorMessage()) : result;
+}
+
+juce::Result writeStateFile (const juce::File& file, const PluginState& state)
+{
+    const auto& block = state.getHostBlock();
+
+    if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (block.getData(), block.getSize()))
+        return juce::Result::fail ("cannot write the state file " + file.getFullPathName());
+
     return juce::Result::ok();
 }
 

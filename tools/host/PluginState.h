@@ -18,6 +18,9 @@ public:
     /** Takes the instance's current state and checks the plug-in's block. */
     static juce::Result read (juce::AudioPluginInstance& instance, PluginState& state);
 
+    /** The same for a state the hosted instance handed out earlier, e.g. one saved to a file. */
+    static juce::Result fromHostBlock (const juce::MemoryBlock& block, PluginState& state);
+
     /** The root of the plug-in's XML; edits go into the state written back. */
     juce::XmlElement& getRoot() noexcept                          { return *root; }
 
@@ -25,6 +28,8 @@ public:
     const juce::MemoryBlock& getPluginBlock() const noexcept      { return pluginBlock; }
     /** Exactly the bytes the hosted instance handed out. */
     const juce::MemoryBlock& getHostBlock() const noexcept        { return hostBlock; }
+    /** What the VST3 wrapper saved after the plug-in's block. */
+    const juce::MemoryBlock& getWrapperData() const noexcept      { return wrapperData; }
 
     /** Rebuilds the blocks around the (edited) root and gives them to the instance. */
     juce::Result write (juce::AudioPluginInstance& instance);
@@ -33,6 +38,10 @@ private:
     std::unique_ptr<juce::XmlElement> hostXml, root;
     juce::MemoryBlock hostBlock, pluginBlock, wrapperData;
 };
+
+/** A state file holds exactly the bytes the hosted instance handed out. */
+juce::Result readStateFile (const juce::File& file, PluginState& state);
+juce::Result writeStateFile (const juce::File& file, const PluginState& state);
 
 /** Reads the plug-in's own binary XML block, checking its layout strictly. */
 juce::Result parsePluginBlock (const void* data, size_t size, size_t& blockSize,

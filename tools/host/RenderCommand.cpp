@@ -11,8 +11,9 @@ namespace ondel::host
 int runRender (const juce::StringArray& words)
 {
     Arguments arguments;
-    auto result = Arguments::parse (words, { "sample", "set", "midi", "rate", "block", "bpm", "seconds", "out" },
-                                    { "require-audio" }, arguments);
+    auto result = Arguments::parse (words, { "sample", "set", "midi", "rate", "block", "bpm", "seconds", "out",
+                                                      "state", "save-state" },
+                                    { "require-audio", "float" }, arguments);
 
     if (result.failed())
         return reportUsageError ("render: " + result.getErrorMessage());
@@ -29,6 +30,13 @@ int runRender (const juce::StringArray& words)
     RenderJob job;
     job.sample = resolvePath (arguments.getValue ("sample"));
     job.assignments = arguments.getAllValues ("set");
+    job.floatingPointWav = arguments.has ("float");
+
+    if (arguments.has ("state"))
+        job.stateToRestore = resolvePath (arguments.getValue ("state"));
+
+    if (arguments.has ("save-state"))
+        job.stateToSave = resolvePath (arguments.getValue ("save-state"));
 
     for (auto check : { arguments.getNumber ("rate", 8000.0, 384000.0, job.options.sampleRate),
                         arguments.getInteger ("block", 1, 65536, job.options.blockSize),

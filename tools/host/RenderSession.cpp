@@ -94,6 +94,19 @@ double getDefaultSeconds (const juce::MidiMessageSequence& beats, double bpm)
 juce::Result renderWithSample (juce::AudioPluginInstance& instance, const RenderJob& job,
                                RenderResult& result, juce::StringArray& log)
 {
+    if (job.stateToRestore != juce::File())
+    {
+        PluginState saved;
+        const auto read = readStateFile (job.stateToRestore, saved);
+
+        if (read.failed())
+            return read;
+
+        instance.setStateInformation (saved.getHostBlock().getData(), (int) saved.getHostBlock().getSize());
+        pumpMessages (50);
+        log.add ("state: " + job.stateToRestore.getFullPathName());
+    }
+
     juce::StringArray reports;
     auto outcome = applyAssignments (instance, job.assignments, reports);
 
@@ -109,14 +122,31 @@ juce::Result renderWithSample (juce::AudioPluginInstance& instance, const Render
         return outcome;
 
     log.add ("sample: " + job.sample.getFullPathName());
+
+    if (job.stateToSave != juce::File())
+    {
+        PluginState state;
+        outcome = PluginState::read (instance, state);
+
+        if (outcome.wasOk())
+            outcome = writeStateFile (job.stateToSave, state);
+
+        if (outcome.failed())
+            return outcome;
+
+        log.add ("state saved: " + job.stateToSave.getFullPathName() + " ("
+                 + juce::String ((int) state.getHostBlock().getSize()) + " bytes)");
+    }
+
     return renderSequence (instance, job.beats, job.options, result);
 }
 
-juce::String describeAudioFile (const juce::File& file, const RenderResult& rendered)
+juce::String describeAudioFile (const juce::File& file, const RenderResult& rendered, bool floatingPointWav)
 {
     const auto channels = rendered.audio.getNumChannels() == 2 ? juce::String ("stereo")
                                                                : juce::String (rendered.audio.getNumChannels()) + " channels";
-    return channels + ", " + (file.hasFileExtension (".wav") ? juce::String ("24-bit WAV") : file.getFileExtension().substring (1));
+    const auto wav = floatingPointWav ? juce::String ("32-bit float WAV") : juce::String ("24-bit WAV");
+    return channels + ", " + (file.hasFileExtension (".wav") ? wav : file.getFileExtension().substring (1));
 }
 
 juce::StringArray describeRender (const RenderJob& job, const RenderResult& result)
@@ -149,12 +179,12 @@ juce::Result renderToFile (juce::AudioPluginInstance& instance, const RenderJob&
         return result;
 
     printLines (describeRender (job, rendered));
-    result = writeAudioFile (out, rendered.audio, job.options.sampleRate);
+    result = writeAudioFile (out, rendered.audio, job.options.sampleRate, job.floatingPointWav);
 
     if (result.failed())
         return result;
 
-    printLine ("written: " + out.getFullPathName() + " (" + describeAudioFile (out, rendered) + ")");
+    printLine ("written: " + out.getFullPathName() + " (" + describeAudioFile (out, rendered, job.floatingPointWav) + ")");
     return juce::Result::ok();
 }
 

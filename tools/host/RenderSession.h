@@ -26,24 +26,33 @@ juce::Result applyAssignments (juce::AudioPluginInstance& instance, const juce::
 struct RenderJob
 {
     juce::File sample;
+    /** A state file to restore before the assignments, and one to save the
+        state into once the assignments and the sample are in; either may be
+        left unset. */
+    juce::File stateToRestore, stateToSave;
     juce::StringArray assignments;
     juce::MidiMessageSequence beats;
     juce::String sequenceName;
     RenderOptions options;
+    /** WAV as 32-bit float rather than 24-bit: nothing rounded, nothing clipped. */
+    bool floatingPointWav = false;
 };
 
 /** The seconds to render when none are given: the sequence and one second more. */
 double getDefaultSeconds (const juce::MidiMessageSequence& beats, double bpm);
 
-/** Parameters first, then the sample: restoring the state reads the slice
-    settings that the assignments made, so the sample is analysed with them
-    at once instead of through a later asynchronous re-slice.
+/** A saved state first when there is one, then the parameters, then the
+    sample (a saved state may name a sample path of another machine).
+    Restoring the sample's state reads the slice settings that the
+    assignments made, so the sample is analysed with them at once instead of
+    through a later asynchronous re-slice. The state is saved just before
+    the render.
 */
 juce::Result renderWithSample (juce::AudioPluginInstance& instance, const RenderJob& job,
                                RenderResult& result, juce::StringArray& log);
 
 /** e.g. "stereo, 24-bit WAV". */
-juce::String describeAudioFile (const juce::File& file, const RenderResult& rendered);
+juce::String describeAudioFile (const juce::File& file, const RenderResult& rendered, bool floatingPointWav = false);
 
 /** The lines that "render" and "demo" end with: tempo, notes, switches, peak, length. */
 juce::StringArray describeRender (const RenderJob& job, const RenderResult& result);

@@ -1,4 +1,5 @@
 #include "Arguments.h"
+#include "AudioComparison.h"
 #include "Commands.h"
 #include "Console.h"
 #include "HostedParameters.h"
@@ -34,32 +35,6 @@ namespace
     };
 
     constexpr float tolerance = 1.0e-6f;
-
-    juce::StringArray toLines (const juce::XmlElement& xml)
-    {
-        return juce::StringArray::fromLines (xml.toString (juce::XmlElement::TextFormat().withoutHeader()));
-    }
-
-    float getLargestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int& firstIndex)
-    {
-        float largest = 0.0f;
-        firstIndex = -1;
-
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        {
-            for (int i = 0; i < a.getNumSamples(); ++i)
-            {
-                const auto difference = std::abs (a.getSample (channel, i) - b.getSample (channel, i));
-
-                if (difference > tolerance && firstIndex < 0)
-                    firstIndex = i;
-
-                largest = juce::jmax (largest, difference);
-            }
-        }
-
-        return largest;
-    }
 }
 
 int runRoundtrip (const juce::StringArray& words)
@@ -142,7 +117,7 @@ int runRoundtrip (const juce::StringArray& words)
     if (! samePluginBlock)
     {
         ++problems;
-        printLines (diffLines (toLines (stateA.getRoot()), toLines (stateB.getRoot())), "     ");
+        printLines (diffLines (xmlToLines (stateA.getRoot()), xmlToLines (stateB.getRoot())), "     ");
     }
 
     printLine (juce::String ("hosted state blocks: ") + (sameHostBlock ? "identical" : "DIFFERENT"));
@@ -173,8 +148,10 @@ int runRoundtrip (const juce::StringArray& words)
             return reportFailure (result.getErrorMessage());
     }
 
-    int firstDifference = -1;
-    const auto largest = getLargestDifference (renderedA.audio, renderedB.audio, firstDifference);
+    AudioDifference difference;
+    compareAudio (renderedA.audio, renderedB.audio, tolerance, difference);
+    const auto largest = difference.largest;
+    const auto firstDifference = difference.firstAboveTolerance;
 
     printLine ("render: " + juce::String (options.seconds, 2) + " s of the built-in sequence at "
                + juce::String (options.bpm, 2) + " BPM; peak A " + juce::String (gainToDecibels (renderedA.getPeak()), 1)
