@@ -22,7 +22,8 @@ set_target_properties(OndelTests PROPERTIES
 ondel_use_shared_code(OndelTests)
 target_link_libraries(OndelTests PRIVATE ondel_warnings GTest::gtest)
 target_compile_definitions(OndelTests PRIVATE
-    ONDEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    ONDEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    ONDEL_FUZZ_CORPUS_DIR="${CMAKE_SOURCE_DIR}/tests/fuzz/corpus")
 
 # GUI tests need a display: run everything under Xvfb when it is there.
 find_program(XVFB_RUN xvfb-run)

@@ -39,7 +39,10 @@ public:
     explicit WatchedFileStream (const juce::File& file) : input (file) {}
 
     bool openedOk() const { return input.openedOk(); }
-    bool reachedEnd() const { return endReached; }
+
+    /** True once a read has come to the file's end, or the reader stands at it:
+        a decoder that took the whole file in while opening may read no more. */
+    bool reachedEnd() { return endReached || input.getPosition() >= input.getTotalLength(); }
     void forgetEnd() { endReached = false; }
 
     juce::int64 getTotalLength() override { return input.getTotalLength(); }

@@ -214,6 +214,25 @@ TEST (Loader, ACompressedFileThatClaimsMoreLoadsWhatItDecodes)
     EXPECT_NEAR (audio.getSample (1, 1000), sine.getSample (1, 1000), 1.0e-3f);
 }
 
+#if ! JUCE_WINDOWS // the corpus is named by its path on the build machine
+TEST (Loader, AnMp3WhoseDecoderRunsOnPastItsEndLoadsWhatItHolds)
+{
+    // A damaged 3.4 KB MP3 (a fuzzer's find) whose header claims 33 M frames:
+    // the decoder takes the whole file in while opening, then goes on making
+    // the same loud frame for ever.
+    juce::MemoryBlock input;
+    ASSERT_TRUE (juce::File (ONDEL_FUZZ_CORPUS_DIR "/loader/mp3-decodes-past-its-end").loadFileAsData (input));
+    const auto file = fixtures::makeTempFile ("past-its-end.mp3");
+    ASSERT_TRUE (file.replaceWithData (static_cast<const char*> (input.getData()) + 1, input.getSize() - 1));
+    ASSERT_GT (fixtures::readAudioFile (file).lengthInSamples, (juce::int64) 1 << 24);
+
+    OndelProcessor processor;
+
+    if (processor.loadSampleFile (file))
+        EXPECT_LE (processor.sampleData->buffer->getNumSamples(), 1 << 17) << "not 600 seconds of what the decoder repeats";
+}
+#endif
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define ONDEL_UNDER_SANITIZER 1
 #elif defined(__has_feature)
