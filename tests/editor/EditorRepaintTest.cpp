@@ -1,99 +1,18 @@
 #include "editor/OndelEditor.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/RecordingWindow.h"
 
 #include <cstring>
 
 // What the 33 ms poll asks a window to repaint while slices play: only what
 // changed, painted exactly as a whole repaint would, and nothing while the
-// window is minimised. The window is a component whose peer, instead of a
-// platform window, records the requested regions and paints them into one
-// image, as a window's repaint manager does.
+// window is minimised or its host has unmapped it.
 namespace
 {
 using editortest::EditorHarness;
-
-class RecordingPeer : public juce::ComponentPeer
-{
-public:
-    RecordingPeer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
-
-    // As the Linux peer does: the region is kept in physical pixels, each
-    // request grown to the pixels it touches at the window's scale.
-    void repaint (const juce::Rectangle<int>& area) override
-    {
-        const auto logical = area.getIntersection (bounds.withZeroOrigin());
-        dirty.add (logical);
-        physicalDirty.add ((logical.toFloat() * scale).getSmallestIntegerContainer());
-    }
-
-    void performAnyPendingRepaintsNow() override
-    {
-        const auto w = juce::roundToInt ((float) bounds.getWidth() * scale);
-        const auto h = juce::roundToInt ((float) bounds.getHeight() * scale);
-
-        if (window.getWidth() != w || window.getHeight() != h)
-            window = kittest::blankImage (w, h, juce::Colours::magenta);
-
-        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, physicalDirty);
-        context.addTransform (juce::AffineTransform::scale (scale));
-        handlePaint (context);
-        dirty.clear();
-        physicalDirty.clear();
-    }
-
-    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-    juce::Rectangle<int> getBounds() const override                  { return bounds; }
-    void setMinimised (bool m) override                               { minimised = m; }
-    bool isMinimised() const override                                 { return minimised; }
-
-    void* getNativeHandle() const override                            { return nativeHandle; }
-    void setVisible (bool) override                                   {}
-    void setTitle (const juce::String&) override                      {}
-    using juce::ComponentPeer::localToGlobal;
-    using juce::ComponentPeer::globalToLocal;
-    juce::Point<float> localToGlobal (juce::Point<float> p) override  { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override  { return p - bounds.getPosition().toFloat(); }
-    void setFullScreen (bool) override                                {}
-    bool isFullScreen() const override                                { return false; }
-    void setIcon (const juce::Image&) override                        {}
-    bool contains (juce::Point<int> p, bool) const override           { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override         { return {}; }
-    juce::BorderSize<int> getFrameSize() const override               { return {}; }
-    bool setAlwaysOnTop (bool) override                               { return false; }
-    void toFront (bool) override                                      {}
-    void toBehind (juce::ComponentPeer*) override                     {}
-    bool isFocused() const override                                   { return false; }
-    void grabFocus() override                                         {}
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-    void setAlpha (float) override                                    {}
-    juce::StringArray getAvailableRenderingEngines() override         { return { "Software Renderer" }; }
-
-    juce::Rectangle<int> bounds;
-    juce::RectangleList<int> dirty, physicalDirty;   // logical and physical pixels
-    juce::Image window;
-    float scale = 1.0f;
-    bool minimised = false;
-    void* nativeHandle = nullptr;   // an X window of the test's own, where it needs one
-};
-
-struct RecordingWindow : juce::Component
-{
-    explicit RecordingWindow (OndelEditor& editor, float physicalScale = 1.0f)
-    {
-        setSize (editor.getWidth(), editor.getHeight());
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        peer().scale = physicalScale;
-        setVisible (true);
-    }
-
-    ~RecordingWindow() override { removeFromDesktop(); }
-
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new RecordingPeer (*this, styleFlags); }
-
-    RecordingPeer& peer() { return *dynamic_cast<RecordingPeer*> (getPeer()); }
-};
+using editortest::RecordingPeer;
+using editortest::RecordingWindow;
 
 void play (EditorHarness& h, float position, std::initializer_list<int> active)
 {
