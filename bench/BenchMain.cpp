@@ -91,6 +91,7 @@ public:
                          voices->cpuSeconds * 1.0e9 / (voicesInStageBenchmark * samplesPerBlock));
 
         printMemory();
+        printEditorPaint();
     }
 
 private:
@@ -194,6 +195,30 @@ private:
                      "  resident +%.2f MB and +%.2f MB; distinct audio buffers: %.0f; mean re-slice %.2f ms\n",
                      value ("record_MB"), value ("heap_loaded_MB"), value ("heap_resliced_MB"), value ("reslices"),
                      value ("rss_loaded_MB"), value ("rss_resliced_MB"), value ("audio_buffers"), value ("reslice_ms"));
+    }
+
+    void printEditorPaint() const
+    {
+        const auto* parts = find ("BM_EditorPaintWhilePlaying/whole:0");
+        const auto* pads = find ("BM_EditorPaintWhilePlaying/whole:1");
+        const auto* views = find ("BM_EditorPaintWhilePlaying/whole:2");
+
+        if (parts == nullptr || pads == nullptr || views == nullptr)
+            return;
+
+        // An iteration is one second of playing: its CPU time is the share of a core.
+        std::printf ("\nEditor painting while slices play (976 x 776, 30 frames a second), %% of a core:\n");
+
+        for (const auto& [label, b] : { std::pair { "changed parts", parts }, std::pair { "pad grid whole", pads },
+                                        std::pair { "changed views whole", views } })
+        {
+            const auto it = b->counters.find ("px_per_frame");
+            std::printf ("  %-20s %6.2f %%  (%.0f px a frame)\n", label, b->cpuSeconds * 100.0,
+                         it != b->counters.end() ? it->second : 0.0);
+        }
+
+        std::printf ("  changed parts = %.0f %% of the pad grid whole, %.0f %% of the views whole\n",
+                     parts->cpuSeconds / pads->cpuSeconds * 100.0, parts->cpuSeconds / views->cpuSeconds * 100.0);
     }
 
     std::map<std::string, Best> best;

@@ -4,11 +4,14 @@
 #include "editor/Colours.h"
 #include "editor/EditorLayout.h"
 #include "editor/KnobView.h"
+#include "editor/Repaint.h"
 #include "kit/ChoiceButtons.h"
 #include "kit/HelpLine.h"
 #include "kit/KnobRenderer.h"
 #include "kit/ThemePainters.h"
 #include "kit/layout/SectionPainter.h"
+
+#include <optional>
 
 namespace
 {
@@ -396,16 +399,25 @@ void OndelEditor::timerCallback()
     if (sensitivityKnob != nullptr)
         sensitivityKnob->setEnabled (rawValue ("sliceMode") > 0.5f);
 
-    // A window that is hidden or minimised paints nothing: the values are
-    // still taken over, and showing it again repaints it whole.
-    const auto showing = isShowing();
+    // A window that is hidden, minimised or unmapped paints nothing: the
+    // values are still taken over, and showing it again repaints it whole.
+    // Asking costs a round trip to the window system, so only a poll that
+    // found something to repaint asks, and only once.
+    std::optional<bool> viewable;
+    const auto showing = [this, &viewable]
+    {
+        if (! viewable.has_value())
+            viewable = ondel::isWindowViewable (*this);
+
+        return *viewable;
+    };
     const auto sel = processorRef.selectedSlice.load();
 
     if (waveform.selectedSlice != sel)
     {
         waveform.selectedSlice = sel;
 
-        if (showing)
+        if (showing())
             waveform.repaint();
     }
 
@@ -414,20 +426,20 @@ void OndelEditor::timerCallback()
     if (! (waveform.playPosition == pos))
     {
         // Only the strips under the old and the new line change.
-        if (showing)
-            waveform.repaint (waveform.getPlayLineArea (waveform.playPosition));
+        if (showing())
+            ondel::repaintExactly (waveform, waveform.getPlayLineArea (waveform.playPosition));
 
         waveform.playPosition = pos;
 
-        if (showing)
-            waveform.repaint (waveform.getPlayLineArea (pos));
+        if (showing())
+            ondel::repaintExactly (waveform, waveform.getPlayLineArea (pos));
     }
 
     if (pads.selectedSlice != sel)
     {
         pads.selectedSlice = sel;
 
-        if (showing)
+        if (showing())
             pads.repaint();
     }
 
@@ -440,19 +452,18 @@ void OndelEditor::timerCallback()
 
     if (bits != lastActiveBits)
     {
-        // A slice that starts or stops changes only its tick in the waveform.
-        // The pads are repainted whole: a region edge through a neighbour's
-        // soft shadow would round that edge differently from a whole repaint.
+        // A slice that starts or stops changes only its tick in the waveform
+        // and the pads that play it.
         const auto changed = bits ^ lastActiveBits;
         lastActiveBits = bits;
 
-        if (showing)
+        if (showing())
         {
             for (int i = 0; i < OndelProcessor::maxSlices; ++i)
                 if ((changed & ((juce::uint64) 1 << i)) != 0)
-                    waveform.repaint (waveform.getTickArea (i));
+                    ondel::repaintExactly (waveform, waveform.getTickArea (i));
 
-            pads.repaint();
+            pads.repaintSlices (changed);
         }
     }
 
@@ -486,7 +497,7 @@ void OndelEditor::timerCallback()
         {
             button->getProperties().set ("lit", forced);
 
-            if (showing)
+            if (showing())
                 button->repaint();
         }
     }

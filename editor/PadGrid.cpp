@@ -1,6 +1,7 @@
 #include "editor/PadGrid.h"
 
 #include "editor/Colours.h"
+#include "editor/Repaint.h"
 #include "kit/Colours.h"
 #include "kit/Fonts.h"
 #include "kit/ThemePainters.h"
@@ -109,6 +110,30 @@ juce::Rectangle<float> PadGrid::getPadBounds (int cell) const noexcept
 
     return { cellX + 3.5f * s, cellY + 3.5f * s,
              juce::jmax (cw - 7.0f * s, 0.0f), juce::jmax (ch - 7.0f * s, 0.0f) };
+}
+
+juce::Rectangle<int> PadGrid::getPadRepaintArea (int cell) const noexcept
+{
+    // A pixel more each way for the edges the physical scale rounds outwards.
+    return getPadBounds (cell).getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+}
+
+void PadGrid::repaintSlices (juce::uint64 slices)
+{
+    const auto n = getNumSlices();
+
+    for (int cell = 0; cell < padsPerPage; ++cell)
+    {
+        const auto index = cell + padsPerPage * page;
+
+        if (index >= n || (size_t) index >= sample->order.size())
+            break;
+
+        const auto slice = sample->order[(size_t) index];
+
+        if (juce::isPositiveAndBelow (slice, 64) && (slices & ((juce::uint64) 1 << slice)) != 0)
+            repaintExactly (*this, getPadRepaintArea (cell));
+    }
 }
 
 int PadGrid::padAtPoint (juce::Point<float> point) const noexcept

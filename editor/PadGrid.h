@@ -48,6 +48,14 @@ public:
     /** The pad rectangle of cell 0..15 on the current layout. */
     juce::Rectangle<float> getPadBounds (int cell) const noexcept;
 
+    /** What changes when the pad in cell 0..15 lights up or goes dark: the
+        pad, and a pixel each way for rounding at the physical scale. */
+    juce::Rectangle<int> getPadRepaintArea (int cell) const noexcept;
+
+    /** Repaints the pads of the current page that play one of the slices
+        whose bits are set. */
+    void repaintSlices (juce::uint64 slices);
+
     /** The record's slice count, 0 without a record. */
     int getNumSlices() const noexcept;
 

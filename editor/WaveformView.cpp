@@ -80,7 +80,38 @@ juce::Rectangle<int> WaveformView::glowLineArea (float x, float top, float botto
     const auto d = scale;
     const auto glow = juce::Rectangle<float> (x - 2.0f * d, top, 4.0f * d, bottom - top)
                           .getUnion ({ x - d / 2.0f, top, juce::jmax (d, 1.0f), bottom - top });
-    return glow.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+    auto area = glow.getSmallestIntegerContainer().expanded (1);
+
+    if (! barLayerAligned)
+        area = area.withX (0).withRight (getWidth());
+
+    return area.getIntersection (getLocalBounds());
+}
+
+bool WaveformView::isOnWholePixels (float physicalScale) const noexcept
+{
+    // Where the view's origin lands in the window, as the painting reaches it:
+    // each component's position, then its transform.
+    juce::Point<float> origin;
+    auto transformScale = 1.0f;
+
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isOnDesktop())
+            origin += c->getPosition().toFloat();
+
+        if (c->isTransformed())
+        {
+            origin = origin.transformedBy (c->getTransform());
+            transformScale *= std::sqrt (std::abs (c->getTransform().getDeterminant()));
+        }
+    }
+
+    // The renderer copies without resampling only within an eighth of a pixel
+    // above a whole one; a margin keeps rounding on the safe side.
+    const auto device = origin * (physicalScale / juce::jmax (transformScale, 1.0e-6f));
+    const auto fraction = [] (float v) { return v - std::floor (v); };
+    return fraction (device.x) < 0.1f && fraction (device.y) < 0.1f;
 }
 
 //==============================================================================
@@ -136,6 +167,7 @@ void WaveformView::paint (juce::Graphics& g)
     if (cachedImage.isNull() || cachedImage.getWidth() != widthPx || cachedImage.getHeight() != heightPx)
         buildImage (p, widthPx, heightPx);
 
+    barLayerAligned = isOnWholePixels (p);
     g.setOpacity (1.0f);
     g.drawImage (cachedImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 

@@ -80,6 +80,13 @@ public:
         the record does not have. */
     juce::Rectangle<int> getTickArea (int slice) const noexcept;
 
+    /** Whether the last paint put the bar layer 1:1 onto the window's pixels.
+        Off whole pixels it is resampled, and each run of pixels is stepped
+        through the image from its own start, so a part of a row comes out
+        unlike the same pixels of the whole row: the line and tick areas then
+        span the view's width. */
+    bool isBarLayerPixelAligned() const noexcept { return barLayerAligned; }
+
     /** How many times the bar layer has been drawn (tests use it). */
     int getImageBuildCount() const noexcept { return imageBuilds; }
 
@@ -90,8 +97,10 @@ private:
     void paintEmptyState (juce::Graphics& g) const;
     void paintLiveLayer (juce::Graphics& g);
     juce::Rectangle<int> glowLineArea (float x, float top, float bottom) const noexcept;
+    bool isOnWholePixels (float physicalScale) const noexcept;
 
     int imageBuilds = 0;
+    bool barLayerAligned = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };

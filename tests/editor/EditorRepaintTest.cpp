@@ -1,84 +1,18 @@
 #include "editor/OndelEditor.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/RecordingWindow.h"
 
 #include <cstring>
 
 // What the 33 ms poll asks a window to repaint while slices play: only what
 // changed, painted exactly as a whole repaint would, and nothing while the
-// window is minimised. The window is a component whose peer, instead of a
-// platform window, records the requested regions and paints them into one
-// image, as a window's repaint manager does.
+// window is minimised or its host has unmapped it.
 namespace
 {
 using editortest::EditorHarness;
-
-class RecordingPeer : public juce::ComponentPeer
-{
-public:
-    RecordingPeer (juce::Component& c, int flags) : juce::ComponentPeer (c, flags) {}
-
-    void repaint (const juce::Rectangle<int>& area) override { dirty.add (area.getIntersection (bounds.withZeroOrigin())); }
-
-    void performAnyPendingRepaintsNow() override
-    {
-        if (window.getWidth() != bounds.getWidth() || window.getHeight() != bounds.getHeight())
-            window = kittest::blankImage (bounds.getWidth(), bounds.getHeight(), juce::Colours::magenta);
-
-        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, dirty);
-        handlePaint (context);
-        dirty.clear();
-    }
-
-    void setBounds (const juce::Rectangle<int>& b, bool) override { bounds = b; }
-    juce::Rectangle<int> getBounds() const override                  { return bounds; }
-    void setMinimised (bool m) override                               { minimised = m; }
-    bool isMinimised() const override                                 { return minimised; }
-
-    void* getNativeHandle() const override                            { return nullptr; }
-    void setVisible (bool) override                                   {}
-    void setTitle (const juce::String&) override                      {}
-    using juce::ComponentPeer::localToGlobal;
-    using juce::ComponentPeer::globalToLocal;
-    juce::Point<float> localToGlobal (juce::Point<float> p) override  { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal (juce::Point<float> p) override  { return p - bounds.getPosition().toFloat(); }
-    void setFullScreen (bool) override                                {}
-    bool isFullScreen() const override                                { return false; }
-    void setIcon (const juce::Image&) override                        {}
-    bool contains (juce::Point<int> p, bool) const override           { return bounds.withZeroOrigin().contains (p); }
-    OptionalBorderSize getFrameSizeIfPresent() const override         { return {}; }
-    juce::BorderSize<int> getFrameSize() const override               { return {}; }
-    bool setAlwaysOnTop (bool) override                               { return false; }
-    void toFront (bool) override                                      {}
-    void toBehind (juce::ComponentPeer*) override                     {}
-    bool isFocused() const override                                   { return false; }
-    void grabFocus() override                                         {}
-    void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-    void setAlpha (float) override                                    {}
-    juce::StringArray getAvailableRenderingEngines() override         { return { "Software Renderer" }; }
-
-    juce::Rectangle<int> bounds;
-    juce::RectangleList<int> dirty;
-    juce::Image window;
-    bool minimised = false;
-};
-
-struct RecordingWindow : juce::Component
-{
-    explicit RecordingWindow (OndelEditor& editor)
-    {
-        setSize (editor.getWidth(), editor.getHeight());
-        addAndMakeVisible (editor);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~RecordingWindow() override { removeFromDesktop(); }
-
-    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new RecordingPeer (*this, styleFlags); }
-
-    RecordingPeer& peer() { return *dynamic_cast<RecordingPeer*> (getPeer()); }
-};
+using editortest::RecordingPeer;
+using editortest::RecordingWindow;
 
 void play (EditorHarness& h, float position, std::initializer_list<int> active)
 {
@@ -118,6 +52,14 @@ juce::int64 areaOf (const juce::RectangleList<int>& region)
     return area;
 }
 
+/** The part of a region inside a component of the window. */
+juce::RectangleList<int> partIn (const juce::RectangleList<int>& region, const juce::Component& c)
+{
+    auto part = region;
+    part.clipTo (c.getBounds());
+    return part;
+}
+
 TEST (EditorRepaint, PlayingRepaintsOnlyWhatChangedAndPaintsItAsAWholeRepaint)
 {
     EditorHarness h;
@@ -126,58 +68,180 @@ TEST (EditorRepaint, PlayingRepaintsOnlyWhatChangedAndPaintsItAsAWholeRepaint)
     h.deliver();
     h.processor.selectedSlice.store (1);
 
-    for (auto s : { 0.6f, 1.0f, 1.5f })
+    // Window sizes and physical pixel scales, fractional ones among them; at
+    // 0.6 and 1.5 the waveform starts halfway into a physical pixel.
+    const struct { float size, scale; bool waveformOnWholePixels; } cases[] {
+        { 0.6f, 1.0f, true }, { 1.0f, 1.0f, true }, { 1.5f, 1.0f, true }, { 1.0f, 1.25f, true },
+        { 1.0f, 1.5f, true }, { 0.6f, 1.5f, false }, { 1.0f, 2.0f, true } };
+
+    for (auto [size, scale, waveformOnWholePixels] : cases)
     {
-        SCOPED_TRACE (s);
-        h.editor->setSize (juce::roundToInt (976.0f * s), juce::roundToInt (776.0f * s));
-        RecordingWindow window (*h.editor);
+        SCOPED_TRACE (juce::String (size) + " " + juce::String (scale));
+        h.editor->setSize (juce::roundToInt (976.0f * size), juce::roundToInt (776.0f * size));
+        RecordingWindow window (*h.editor, scale);
         auto& peer = window.peer();
+        const auto& pads = h.editor->getPads();
 
         play (h, 0.2f, { 2 });
         peer.performAnyPendingRepaintsNow();
-        ASSERT_TRUE (samePixels (peer.window, editortest::render (*h.editor)));
+        ASSERT_TRUE (samePixels (peer.window, kittest::renderComponent (*h.editor, juce::Colours::magenta, scale)));
+        EXPECT_EQ (h.editor->getWaveform().isBarLayerPixelAligned(), waveformOnWholePixels);
 
-        // The line moves, slice 2 stops and slice 5 starts.
+        // The line moves, slice 2 stops and slice 5 starts: outside the pad
+        // grid only the strips of the old and new line and the two ticks
+        // (rows of the waveform off whole pixels), inside it the two pads.
         play (h, 0.61f, { 5 });
-        // Besides the pad grid, only the strips of the old and new line and the two ticks.
-        auto dirty = peer.dirty;
-        dirty.subtract (h.editor->getPads().getBounds());
-        EXPECT_GT (areaOf (dirty), 0);
-        EXPECT_LT (areaOf (dirty), (juce::int64) h.editor->getWidth() * h.editor->getHeight() / 100);
+        auto outside = peer.dirty;
+        outside.subtract (pads.getBounds());
+        EXPECT_GT (areaOf (outside), 0);
+        EXPECT_LT (areaOf (outside), waveformOnWholePixels ? (juce::int64) h.editor->getWidth() * h.editor->getHeight() / 100
+                                                           : (juce::int64) h.editor->getWaveform().getWidth() * h.editor->getWaveform().getHeight());
+        EXPECT_LT (areaOf (partIn (peer.dirty, pads)), (juce::int64) pads.getWidth() * pads.getHeight() / 6);
 
         peer.performAnyPendingRepaintsNow();
-        EXPECT_TRUE (samePixels (peer.window, editortest::render (*h.editor)));
+        EXPECT_TRUE (samePixels (peer.window, kittest::renderComponent (*h.editor, juce::Colours::magenta, scale)));
+
+        // Pads in the first and the last column (slices 0 and 3 swapped places).
+        play (h, 0.9f, { 0, 3, 7 });
+        peer.performAnyPendingRepaintsNow();
+        EXPECT_TRUE (samePixels (peer.window, kittest::renderComponent (*h.editor, juce::Colours::magenta, scale)));
 
         // The line leaving the view clears it, and nothing changing repaints nothing.
         play (h, -1.0f, {});
         peer.performAnyPendingRepaintsNow();
-        EXPECT_TRUE (samePixels (peer.window, editortest::render (*h.editor)));
+        EXPECT_TRUE (samePixels (peer.window, kittest::renderComponent (*h.editor, juce::Colours::magenta, scale)));
         play (h, -1.0f, {});
         EXPECT_TRUE (peer.dirty.isEmpty());
     }
 }
 
-TEST (EditorRepaint, NothingWhileTheWindowIsMinimisedButTheValuesAreTakenOver)
+TEST (EditorRepaint, ASliceStartingOrStoppingRepaintsItsPadAndAPixel)
 {
     EditorHarness h;
-    ASSERT_TRUE (h.load (editortest::writeLoopFile ("minimised_120bpm.wav")));
+    ASSERT_TRUE (h.load (editortest::writeLoopFile ("one_pad_120bpm.wav")));
+    h.processor.swapSlices (0, 3);
+    h.deliver();
     RecordingWindow window (*h.editor);
     auto& peer = window.peer();
-    play (h, 0.2f, { 2 });
+    const auto& pads = h.editor->getPads();
+    play (h, -1.0f, {});
     peer.performAnyPendingRepaintsNow();
 
-    peer.setMinimised (true);
-    ASSERT_FALSE (h.editor->isShowing());
+    // A slice and the cell of the pad that plays it.
+    for (auto [slice, cell] : { std::pair { 5, 5 }, std::pair { 0, 3 }, std::pair { 3, 0 }, std::pair { 14, 14 } })
+    {
+        SCOPED_TRACE (slice);
+        const auto pad = pads.getPadBounds (cell).getSmallestIntegerContainer() + pads.getPosition();
 
-    h.processor.selectedSlice.store (4);
-    h.processor.forcedFxShown[2].store (true);
-    play (h, 0.7f, { 4, 6 });
-    EXPECT_TRUE (peer.dirty.isEmpty()) << peer.dirty.getBounds().toString();
+        for (auto active : { true, false })
+        {
+            play (h, -1.0f, active ? std::initializer_list<int> { slice } : std::initializer_list<int> {});
+            const auto part = partIn (peer.dirty, pads);
 
-    EXPECT_EQ (h.editor->getWaveform().selectedSlice, 4);
-    EXPECT_EQ (h.editor->getPads().selectedSlice, 4);
-    EXPECT_FLOAT_EQ (h.editor->getWaveform().playPosition, 0.7f);
-    EXPECT_TRUE ((bool) h.editor->getFxButton (2)->getProperties()["lit"]);
+            EXPECT_TRUE (part.containsRectangle (pad)) << part.getBounds().toString();
+            EXPECT_LE (areaOf (part), (juce::int64) (pad.getWidth() + 2) * (pad.getHeight() + 2) + 1);
+            peer.performAnyPendingRepaintsNow();
+        }
+    }
+}
+
+#if JUCE_LINUX
+/** A connection of the test's own to the X server, for a host's window with
+    a child in it, as a host embeds an editor; Xlib is loaded at run time. */
+struct HostWindows
+{
+    HostWindows()
+    {
+        if (x11 == nullptr || (display = call<void* (*) (const char*)> ("XOpenDisplay") (nullptr)) == nullptr)
+            return;
+
+        const auto root = call<unsigned long (*) (void*)> ("XDefaultRootWindow") (display);
+        const auto create = call<unsigned long (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long)> ("XCreateSimpleWindow");
+        host = create (display, root, 0, 0, 400, 300, 0, 0, 0);
+        child = create (display, host, 0, 0, 400, 300, 0, 0, 0);
+        map (child, true);
+        map (host, true);
+    }
+
+    ~HostWindows()
+    {
+        if (display != nullptr)
+        {
+            call<int (*) (void*, unsigned long)> ("XDestroyWindow") (display, host);
+            call<int (*) (void*)> ("XCloseDisplay") (display);
+        }
+    }
+
+    /** Maps or unmaps a window, and waits until the server has done it. */
+    void map (unsigned long window, bool shouldBeMapped)
+    {
+        call<int (*) (void*, unsigned long)> (shouldBeMapped ? "XMapWindow" : "XUnmapWindow") (display, window);
+        call<int (*) (void*, int)> ("XSync") (display, 0);
+    }
+
+    template <typename Function>
+    Function call (const char* name) { return reinterpret_cast<Function> (dlsym (x11, name)); }
+
+    void* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+    void* display = nullptr;
+    unsigned long host = 0, child = 0;
+};
+#endif
+
+TEST (EditorRepaint, NothingWhileTheWindowIsMinimisedOrItsHostUnmappedButTheValuesAreTakenOver)
+{
+    for (auto unmapped : { false, true })
+    {
+        SCOPED_TRACE (unmapped ? "host unmapped" : "minimised");
+        EditorHarness h;
+        ASSERT_TRUE (h.load (editortest::writeLoopFile ("hidden_120bpm.wav")));
+        RecordingWindow window (*h.editor);
+        auto& peer = window.peer();
+
+       #if JUCE_LINUX
+        HostWindows x;
+
+        if (unmapped)
+        {
+            ASSERT_NE (x.display, nullptr) << "no X display";
+            peer.nativeHandle = (void*) x.child;
+        }
+       #else
+        if (unmapped)
+            continue;
+       #endif
+
+        play (h, 0.2f, { 2 });
+        peer.performAnyPendingRepaintsNow();
+
+        // Shown, a change asks for a repaint.
+        play (h, 0.3f, { 2 });
+        EXPECT_FALSE (peer.dirty.isEmpty());
+        peer.performAnyPendingRepaintsNow();
+
+        if (unmapped)
+        {
+           #if JUCE_LINUX
+            x.map (x.host, false);
+           #endif
+            ASSERT_TRUE (h.editor->isShowing());   // the framework does not notice
+        }
+        else
+        {
+            peer.setMinimised (true);
+            ASSERT_FALSE (h.editor->isShowing());
+        }
+
+        h.processor.selectedSlice.store (4);
+        h.processor.forcedFxShown[2].store (true);
+        play (h, 0.7f, { 4, 6 });
+        EXPECT_TRUE (peer.dirty.isEmpty()) << peer.dirty.getBounds().toString();
+
+        EXPECT_EQ (h.editor->getWaveform().selectedSlice, 4);
+        EXPECT_EQ (h.editor->getPads().selectedSlice, 4);
+        EXPECT_FLOAT_EQ (h.editor->getWaveform().playPosition, 0.7f);
+        EXPECT_TRUE ((bool) h.editor->getFxButton (2)->getProperties()["lit"]);
+    }
 }
 
 TEST (EditorRepaint, TheBackgroundIsDrawnOncePerPixelSize)

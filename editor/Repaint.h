@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ondel
+{
+
+/** Repaints an area of a component so that its pixels come out as a repaint
+    of the whole component paints them. The software renderer cuts the shapes
+    it fills at the right edge of the bounds of the region it paints, and a
+    shape cut there loses a 256th of its last column (its left, top and
+    bottom edges come out exact). One pixel more at the component's right
+    edge, in the area's top row, puts that edge where a whole repaint has it. */
+void repaintExactly (juce::Component& component, juce::Rectangle<int> area);
+
+/** Whether anything painted into the component's window can be seen: the
+    framework counts it as showing and, under X11, the window and all its
+    ancestors are mapped. A host hides an embedded editor by unmapping its own
+    window, which the framework's isShowing() does not notice. Message thread
+    only; under X11 it costs a round trip to the server. */
+bool isWindowViewable (const juce::Component& component);
+
+} // namespace ondel
