@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ondel
 {
@@ -16,6 +17,53 @@ namespace
 
         return index >= length && index - length < length ? index - length : index % length;
     }
+
+    inline int countTrailingZeros (juce::uint32 bits) noexcept
+    {
+        return __builtin_ctz (bits);
+    }
+
+    /** The Hann window of a grain at sample k of its length. */
+    inline float grainWindowAt (int k, int length) noexcept
+    {
+        return 0.5f - 0.5f * std::cos (static_cast<float> (k) * juce::MathConstants<float>::twoPi
+                                         / static_cast<float> (length));
+    }
+
+    constexpr juce::uint64 lcgMultiplier = 0x5deece66dULL;
+    constexpr juce::uint64 lcgIncrement = 11;
+    constexpr juce::uint64 lcgMask = 0xffffffffffffULL;
+
+    /** juce::Random's generator, inline: the same numbers from the same seed,
+        without a call for each. */
+    struct Lcg
+    {
+        juce::uint64 seed;
+
+        static float toFloat (juce::uint64 s) noexcept
+        {
+            const auto result = static_cast<float> (static_cast<juce::uint32> (static_cast<int> (s >> 16)))
+                                / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+            return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        }
+
+        int nextInt() noexcept
+        {
+            seed = (seed * lcgMultiplier + lcgIncrement) & lcgMask;
+            return static_cast<int> (seed >> 16);
+        }
+
+        float nextFloat() noexcept
+        {
+            seed = (seed * lcgMultiplier + lcgIncrement) & lcgMask;
+            return toFloat (seed);
+        }
+
+        double nextDouble() noexcept
+        {
+            return static_cast<juce::uint32> (nextInt()) / (std::numeric_limits<juce::uint32>::max() + 1.0);
+        }
+    };
 } // namespace
 
 double syncDivisionToBeats (float choiceValue)
@@ -53,6 +101,10 @@ void MasterEffects::prepare (double newSampleRate)
     for (auto& grain : grains)
         grain.active = false;
 
+    grainWindow.assign (static_cast<size_t> (0.3 * newSampleRate) + 1, 0.0f);
+    windowLength = 0;
+    windowFilled = 0;
+
     shutterMix.setCurrentAndTargetValue (0.0f);
     gateDepth.setCurrentAndTargetValue (0.0f);
     grainWet.setCurrentAndTargetValue (0.0f);
@@ -79,9 +131,17 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     float* const source1 = grainSource.getWritePointer (1);
     const double rate = sampleRate;
 
+    // The block's settings and the running state live in locals: stores to the
+    // audio buffers could otherwise alias them and force a reload every sample.
+    const bool shutterOn = p.shutterOn;
+    const float gateDuty = p.gateDuty;
+    const float grainSpray = p.grainSpray;
+    const float drive = p.drive;
+    const float width = p.width;
+
     const double spb = 60.0 / std::max (p.bpm, 20.0) * rate;
 
-    if (p.shutterOn && ! repeating)
+    if (shutterOn && ! repeating)
     {
         // Freeze the last beat division heard before the switch came on.
         repeating = true;
@@ -91,7 +151,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
         repeatStart = (ringWrite - loopLength + ringLen) % ringLen;
     }
 
-    shutterMix.setTargetValue (p.shutterOn ? 1.0f : 0.0f);
+    shutterMix.setTargetValue (shutterOn ? 1.0f : 0.0f);
     gateDepth.setTargetValue (p.gateOn ? 1.0f : 0.0f);
     grainWet.setTargetValue (p.grainOn ? p.grainMix : 0.0f);
     vinylLevel.setTargetValue (p.vinylOn ? p.vinylAmount : 0.0f);
@@ -103,11 +163,45 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     const double gateInc = 1.0 / std::max (spb * p.gateBeats, 1.0);
     const float gateCoef = std::exp (static_cast<float> (-1.0 / (rate * 0.002)));
 
-    const float driveGain = 1.0f + 9.0f * p.drive;
+    const float driveGain = 1.0f + 9.0f * drive;
     const float driveNorm = 1.0f / std::pow (driveGain, 0.6f);
+    const bool driveOn = drive > 0.001f;
+    const bool widthOn = std::abs (width - 1.0f) > 0.001f;
 
     const int grainLen = std::max (static_cast<int> (static_cast<double> (p.grainSizeMs) * 0.001 * rate), 64);
     const double crackleRate = 12.0 / rate;
+
+    auto sMix = shutterMix;
+    auto gWet = grainWet;
+    auto gDepth = gateDepth;
+    auto vLevel = vinylLevel;
+    bool isRepeating = repeating;
+    int ringAt = ringWrite;
+    int repeatAt = repeatPosition;
+    const int loopLen = loopLength;
+    const int repeatFrom = repeatStart;
+    int sourceAt = grainWrite;
+    double countdown = grainCountdown;
+    double phase = gatePhase;
+    float envelope = gateEnvelope;
+    float noiseL = noiseLeft;
+    float noiseR = noiseRight;
+    float crack = crackle;
+    Lcg rng { static_cast<juce::uint64> (random.getSeed()) };
+
+    float* const window = grainWindow.data();
+    const int windowCapacity = static_cast<int> (grainWindow.size());
+    int winLength = windowLength;
+    int winFilled = windowFilled;
+
+    // Bit s stands for grains[s].active; slots are visited in index order, as the sums need.
+    juce::uint32 activeMask = 0;
+
+    for (int s = 0; s < maxGrains; ++s)
+        if (grains[s].active)
+            activeMask |= 1u << s;
+
+    constexpr juce::uint32 allSlots = (1u << maxGrains) - 1u;
 
     for (int i = 0; i < len; ++i)
     {
@@ -115,111 +209,125 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
         float y = right != nullptr ? right[i] : x;
 
         // Shutter repeat
-        const float sm = shutterMix.getNextValue();
+        const float sm = sMix.getNextValue();
 
-        if (! repeating)
+        if (! isRepeating)
         {
-            ring0[ringWrite] = x;
-            ring1[ringWrite] = y;
-            ringWrite = wrapIndex (ringWrite + 1, ringLen);
+            ring0[ringAt] = x;
+            ring1[ringAt] = y;
+            ringAt = wrapIndex (ringAt + 1, ringLen);
         }
         else
         {
-            const int k = repeatPosition;
+            const int k = repeatAt;
             const float fade = std::min ({ static_cast<float> (k) / 64.0f,
-                                           static_cast<float> (loopLength - k) / 64.0f,
+                                           static_cast<float> (loopLen - k) / 64.0f,
                                            1.0f });
-            const int j = wrapIndex (repeatStart + k, ringLen);
+            const int j = wrapIndex (repeatFrom + k, ringLen);
             x = fade * ring0[j] * sm + x * (1.0f - sm);
             y = fade * ring1[j] * sm + y * (1.0f - sm);
-            repeatPosition = wrapIndex (k + 1, loopLength);
+            repeatAt = wrapIndex (k + 1, loopLen);
 
-            if (! p.shutterOn && sm <= 0.0f)
-                repeating = false;
+            if (! shutterOn && sm <= 0.0f)
+                isRepeating = false;
         }
 
         // Grain cloud
-        source0[grainWrite] = x;
-        source1[grainWrite] = y;
+        source0[sourceAt] = x;
+        source1[sourceAt] = y;
 
-        const float gw = grainWet.getNextValue();
+        const float gw = gWet.getNextValue();
 
         if (gw > 0.0f)
         {
-            grainCountdown -= 1.0;
+            countdown -= 1.0;
 
-            if (grainCountdown <= 0.0)
+            if (countdown <= 0.0)
             {
-                Grain* slot = nullptr;
-
-                for (auto& grain : grains)
+                if (activeMask != allSlots)
                 {
-                    if (! grain.active)
-                    {
-                        slot = &grain;
-                        break;
-                    }
-                }
+                    const int s = countTrailingZeros (~activeMask);
+                    Grain* const slot = grains + s;
 
-                if (slot != nullptr)
-                {
-                    const float r1 = random.nextFloat();
-                    int back = grainLen + static_cast<int> (static_cast<double> (r1 * p.grainSpray) * rate);
+                    const float r1 = rng.nextFloat();
+                    int back = grainLen + static_cast<int> (static_cast<double> (r1 * grainSpray) * rate);
                     back = std::min (back, srcLen - grainLen - 2);
 
-                    const float r2 = random.nextFloat();
-                    slot->reverse = p.grainSpray * 0.4f > r2;
-                    slot->start = (grainWrite - back + srcLen) % srcLen;
+                    const float r2 = rng.nextFloat();
+                    slot->reverse = grainSpray * 0.4f > r2;
+                    slot->start = (sourceAt - back + srcLen) % srcLen;
 
-                    const float r3 = random.nextFloat();
-                    slot->pan = (r3 - 0.5f) * p.grainSpray;
+                    const float r3 = rng.nextFloat();
+                    slot->pan = (r3 - 0.5f) * grainSpray;
                     slot->length = grainLen;
                     slot->position = 0;
                     slot->active = true;
+                    activeMask |= 1u << s;
+
+                    if (grainLen != winLength)
+                    {
+                        winLength = grainLen;
+                        winFilled = 0;
+                    }
                 }
 
-                const double d = random.nextDouble();
-                grainCountdown = ((d - 0.5) * static_cast<double> (p.grainSpray) + 1.0)
-                                   * (static_cast<double> (grainLen) * 0.5);
+                const double d = rng.nextDouble();
+                countdown = ((d - 0.5) * static_cast<double> (grainSpray) + 1.0)
+                              * (static_cast<double> (grainLen) * 0.5);
             }
 
             float sumL = 0.0f, sumR = 0.0f;
 
-            for (auto& grain : grains)
+            for (juce::uint32 m = activeMask; m != 0; m &= m - 1u)
             {
-                if (! grain.active)
-                    continue;
+                const int s = countTrailingZeros (m);
+                Grain& grain = grains[s];
 
                 const int k = grain.position;
                 const int idx = grain.reverse ? grain.length - 1 - k : k;
-                const float w = 0.5f - 0.5f * std::cos (static_cast<float> (k) * juce::MathConstants<float>::twoPi
-                                                          / static_cast<float> (grain.length));
-                const int s = wrapIndex (grain.start + idx, srcLen);
-                sumL += (1.0f - std::max (grain.pan, 0.0f)) * w * source0[s];
-                sumR += (1.0f + std::min (grain.pan, 0.0f)) * w * source1[s];
+                float w;
+
+                if (grain.length == winLength && k < winFilled)
+                {
+                    w = window[k];
+                }
+                else
+                {
+                    w = grainWindowAt (k, grain.length);
+
+                    if (grain.length == winLength && k == winFilled && k < windowCapacity)
+                        window[winFilled++] = w;
+                }
+
+                const int at = wrapIndex (grain.start + idx, srcLen);
+                sumL += (1.0f - std::max (grain.pan, 0.0f)) * w * source0[at];
+                sumR += (1.0f + std::min (grain.pan, 0.0f)) * w * source1[at];
 
                 if (++grain.position >= grain.length)
+                {
                     grain.active = false;
+                    activeMask &= ~(1u << s);
+                }
             }
 
             x = sumL * gw + x * (1.0f - gw);
             y = sumR * gw + y * (1.0f - gw);
         }
 
-        grainWrite = wrapIndex (grainWrite + 1, srcLen);
+        sourceAt = wrapIndex (sourceAt + 1, srcLen);
 
         // Rhythmic gate: envelope and phase keep moving while the gate is off.
-        const float gd = gateDepth.getNextValue();
-        const float gateTarget = static_cast<double> (p.gateDuty) > gatePhase ? 1.0f : 0.0f;
-        gateEnvelope += (gateTarget - gateEnvelope) * (1.0f - gateCoef);
-        gatePhase += gateInc;
+        const float gd = gDepth.getNextValue();
+        const float gateTarget = static_cast<double> (gateDuty) > phase ? 1.0f : 0.0f;
+        envelope += (gateTarget - envelope) * (1.0f - gateCoef);
+        phase += gateInc;
 
-        if (gatePhase >= 1.0)
-            gatePhase -= 1.0;
+        if (phase >= 1.0)
+            phase -= 1.0;
 
         if (gd > 0.0f)
         {
-            const float g = 1.0f - (1.0f - gateEnvelope) * gd;
+            const float g = 1.0f - (1.0f - envelope) * gd;
             x *= g;
             y *= g;
         }
@@ -227,45 +335,45 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
         // Drive, through the double tanh: the single-precision ones of the
         // C libraries round differently in the last bit, and a bit reduction
         // after the drive would turn that into a whole step of its own.
-        if (p.drive > 0.001f)
+        if (driveOn)
         {
             x = static_cast<float> (std::tanh (static_cast<double> (driveGain * x))) * driveNorm;
             y = static_cast<float> (std::tanh (static_cast<double> (driveGain * y))) * driveNorm;
         }
 
         // Stereo width
-        if (std::abs (p.width - 1.0f) > 0.001f)
+        if (widthOn)
         {
             const float mid = (x + y) * 0.5f;
-            const float side = (x - y) * 0.5f * p.width;
+            const float side = (x - y) * 0.5f * width;
             x = mid + side;
             y = mid - side;
         }
 
         // Vinyl noise and crackle
-        const float v = vinylLevel.getNextValue();
+        const float v = vLevel.getNextValue();
 
         if (v > 0.0f)
         {
-            const float r1 = random.nextFloat();
+            const float r1 = rng.nextFloat();
 
             if (static_cast<double> (v) * crackleRate > static_cast<double> (r1))
             {
-                const float r2 = random.nextFloat();
-                crackle = (r2 * 0.25f + 0.05f) * v;
+                const float r2 = rng.nextFloat();
+                crack = (r2 * 0.25f + 0.05f) * v;
             }
 
-            const float r3 = random.nextFloat();
-            const float pop = (r3 * 2.0f - 1.0f) * crackle;
-            crackle *= 0.9f;
+            const float r3 = rng.nextFloat();
+            const float pop = (r3 * 2.0f - 1.0f) * crack;
+            crack *= 0.9f;
 
-            const float r4 = random.nextFloat();
-            noiseLeft += ((r4 * 2.0f - 1.0f) - noiseLeft) * 0.2f;
-            const float r5 = random.nextFloat();
-            noiseRight += ((r5 * 2.0f - 1.0f) - noiseRight) * 0.2f;
+            const float r4 = rng.nextFloat();
+            noiseL += ((r4 * 2.0f - 1.0f) - noiseL) * 0.2f;
+            const float r5 = rng.nextFloat();
+            noiseR += ((r5 * 2.0f - 1.0f) - noiseR) * 0.2f;
 
-            x += noiseLeft * 0.04f * v + pop;
-            y += noiseRight * 0.04f * v + pop;
+            x += noiseL * 0.04f * v + pop;
+            y += noiseR * 0.04f * v + pop;
         }
 
         if (right != nullptr)
@@ -278,6 +386,24 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
             left[i] = (x + y) * 0.5f;
         }
     }
+
+    shutterMix = sMix;
+    grainWet = gWet;
+    gateDepth = gDepth;
+    vinylLevel = vLevel;
+    repeating = isRepeating;
+    ringWrite = ringAt;
+    repeatPosition = repeatAt;
+    grainWrite = sourceAt;
+    grainCountdown = countdown;
+    gatePhase = phase;
+    gateEnvelope = envelope;
+    noiseLeft = noiseL;
+    noiseRight = noiseR;
+    crackle = crack;
+    windowLength = winLength;
+    windowFilled = winFilled;
+    random.setSeed (static_cast<juce::int64> (rng.seed));
 }
 
 } // namespace ondel

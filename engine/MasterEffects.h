@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 namespace ondel
 {
 
@@ -79,6 +81,11 @@ public:
     float noiseRight = 0.0f;
     float crackle = 0.0f;
     Grain grains[maxGrains];
+    // Window values of the newest grain length, filled as the first grain of
+    // that length reaches them, so later grains of the same length read them.
+    std::vector<float> grainWindow;
+    int windowLength = 0;
+    int windowFilled = 0;
     juce::SmoothedValue<float> shutterMix { 0.0f };
     juce::SmoothedValue<float> gateDepth { 0.0f };
     juce::SmoothedValue<float> grainWet { 0.0f };

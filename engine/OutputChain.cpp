@@ -16,8 +16,7 @@ void OutputChain::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
 
-    // The filter runs sample by sample, so the block size it is told is irrelevant.
-    filter.prepare ({ newSampleRate, 1, 2 });
+    filter.prepare (newSampleRate);
 
     delayLine.setSize (2, static_cast<int> (4.5 * newSampleRate) + 4);
 
@@ -93,9 +92,23 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
     float* const channels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
     float* const lines[2] = { delayLine.getWritePointer (0), delayLine.getWritePointer (1) };
 
+    // Settings and running state in locals: stores to the audio could alias them.
+    const float lfoDepth = p.lfoDepth;
+    const float feedback = p.feedback;
+    auto cutoffNow = cutoff;
+    auto delayNow = delaySamples;
+    auto gainNow = gain;
+    auto mixNow = mix;
+    auto svf = filter;
+    int at = writeIndex;
+    double phase = lfoPhase;
+    float hold = holdCounter;
+    float heldNow[2] = { held[0], held[1] };
+    float dampNow[2] = { damp[0], damp[1] };
+
     for (int i = 0; i < n; ++i)
     {
-        const float c = cutoff.getNextValue();
+        const float c = cutoffNow.getNextValue();
 
         // Coefficients cost a tan(), so the LFO moves them every 16 samples
         // only, and only when the cutoff has moved. Without depth the sweep
@@ -104,35 +117,35 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
         {
             float fc = c;
 
-            if (p.lfoDepth != 0.0f)
+            if (lfoDepth != 0.0f)
             {
-                const auto octaves = std::sin (juce::MathConstants<double>::twoPi * lfoPhase)
-                                       * static_cast<double> (p.lfoDepth) * 3.0;
+                const auto octaves = std::sin (juce::MathConstants<double>::twoPi * phase)
+                                       * static_cast<double> (lfoDepth) * 3.0;
                 fc = c * static_cast<float> (std::pow (2.0, octaves));
             }
 
             fc = fc < 20.0f ? 20.0f : std::min (fc, maxCutoff);
 
-            if (fc != filter.getCutoffFrequency())
-                filter.setCutoffFrequency (fc);
+            if (fc != svf.getCutoffFrequency())
+                svf.setCutoffFrequency (fc);
         }
 
-        lfoPhase += lfoInc;
+        phase += lfoInc;
 
-        if (lfoPhase >= 1.0)
-            lfoPhase -= 1.0;
+        if (phase >= 1.0)
+            phase -= 1.0;
 
-        holdCounter += 1.0f;
-        const bool holdNew = holdCounter >= holdLen;
+        hold += 1.0f;
+        const bool holdNew = hold >= holdLen;
 
         if (holdNew)
-            holdCounter -= holdLen;
+            hold -= holdLen;
 
-        const float dt = delaySamples.getNextValue();
-        const float wetLevel = mix.getNextValue();
-        const float g = gain.getNextValue();
+        const float dt = delayNow.getNextValue();
+        const float wetLevel = mixNow.getNextValue();
+        const float g = gainNow.getNextValue();
 
-        double r = static_cast<double> (writeIndex) - static_cast<double> (dt);
+        double r = static_cast<double> (at) - static_cast<double> (dt);
 
         if (r < 0.0)
             r += static_cast<double> (dl);
@@ -141,33 +154,52 @@ void OutputChain::process (juce::AudioBuffer<float>& buffer, const OutputChainPa
         const int i1 = i0 + 1 < dl ? i0 + 1 : 0;
         const float frac = static_cast<float> (r - static_cast<double> (i0));
 
-        for (int k = 0; k < ch; ++k)
+        // One channel's step; called with a constant channel, so its state stays in registers.
+        const auto step = [&] (int k)
         {
             float* const data = channels[k];
             float* const line = lines[k];
 
             // The filter sees every input sample; the hold only picks which output goes on.
-            const float v = filter.processSample (k, data[i]);
+            const float v = svf.processSample (k, data[i]);
 
             if (holdNew)
-                held[k] = v;
+                heldNow[k] = v;
 
-            float y = held[k];
+            float y = heldNow[k];
 
             if (bitStep > 0.0f)
-                y = std::round (y / bitStep) * bitStep;
+                y = roundHalfAway (y / bitStep) * bitStep;
 
             const float wetSample = line[i0] + (line[i1] - line[i0]) * frac;
 
             // Only the feedback is damped; the echo heard is the plain read.
-            damp[k] += (wetSample - damp[k]) * dampCoef;
-            line[writeIndex] = p.feedback * damp[k] + y;
+            dampNow[k] += (wetSample - dampNow[k]) * dampCoef;
+            line[at] = feedback * dampNow[k] + y;
 
             data[i] = (wetSample * wetLevel + y) * g;
-        }
+        };
 
-        writeIndex = writeIndex + 1 < dl ? writeIndex + 1 : 0;
+        step (0);
+
+        if (ch > 1)
+            step (1);
+
+        at = at + 1 < dl ? at + 1 : 0;
     }
+
+    cutoff = cutoffNow;
+    delaySamples = delayNow;
+    gain = gainNow;
+    mix = mixNow;
+    filter = svf;
+    writeIndex = at;
+    lfoPhase = phase;
+    holdCounter = hold;
+    held[0] = heldNow[0];
+    held[1] = heldNow[1];
+    damp[0] = dampNow[0];
+    damp[1] = dampNow[1];
 }
 
 } // namespace ondel

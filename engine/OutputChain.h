@@ -29,6 +29,88 @@ struct OutputChainParams
     double bpm = 120.0;
 };
 
+/** std::round for floats (halves away from zero, the sign of zero kept)
+    without the library call. */
+inline float roundHalfAway (float v) noexcept
+{
+    // From 2^23 on every float is whole; infinities and NaN pass too.
+    if (! (std::abs (v) < 8388608.0f))
+        return v;
+
+    const auto t = static_cast<float> (static_cast<int> (v));
+    const auto fraction = v - t;    // exact below 2^23
+
+    // Selects rather than branches: the fractions of a signal are not predictable.
+    const auto up = fraction >= 0.5f ? 1.0f : 0.0f;
+    const auto down = fraction <= -0.5f ? 1.0f : 0.0f;
+    return std::copysign (t + up - down, v);
+}
+
+//==============================================================================
+/**
+    The framework's TPT state-variable filter (juce::dsp::StateVariableTPTFilter)
+    for two channels, with the same coefficients and the same arithmetic, but
+    defined here so that the per-sample call inlines into the chain's loop.
+*/
+class TptFilter
+{
+public:
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    void prepare (double newSampleRate)        { sampleRate = newSampleRate; reset(); update(); }
+    void reset() noexcept                      { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+    void setType (Type newType) noexcept       { type = newType; }
+
+    void setCutoffFrequency (float newCutoffHz)
+    {
+        jassert (juce::isPositiveAndBelow (newCutoffHz, static_cast<float> (sampleRate * 0.5)));
+        cutoffFrequency = newCutoffHz;
+        update();
+    }
+
+    void setResonance (float newResonance)
+    {
+        jassert (newResonance > 0.0f);
+        resonance = newResonance;
+        update();
+    }
+
+    float getCutoffFrequency() const noexcept  { return cutoffFrequency; }
+    float getResonance() const noexcept        { return resonance; }
+    Type getType() const noexcept              { return type; }
+
+    float processSample (int channel, float inputValue) noexcept
+    {
+        auto& ls1 = s1[channel];
+        auto& ls2 = s2[channel];
+
+        const auto yHP = h * (inputValue - ls1 * (g + R2) - ls2);
+
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+
+        return type == Type::bandpass ? yBP : type == Type::highpass ? yHP : yLP;
+    }
+
+private:
+    void update() noexcept
+    {
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float cutoffFrequency = 1000.0f;
+    float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    float s1[2] {}, s2[2] {};
+};
+
 //==============================================================================
 /**
     The last stage of a block: state-variable filter with a cutoff LFO,
@@ -45,7 +127,7 @@ public:
 
     //==============================================================================
     double sampleRate = 44100.0;
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    TptFilter filter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff { 1.0f };
     juce::SmoothedValue<float> delaySamples { 0.0f };
     juce::SmoothedValue<float> gain { 0.0f };

@@ -1,5 +1,7 @@
 #include "engine/MasterEffects.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FastPathCheck.h"
+#include "tests/support/PlainMasterEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -594,5 +596,55 @@ TEST (MasterEffectsTest, OutputStaysFiniteAcrossRatesAndExtremes)
                     }
             }
         }
+    }
+}
+
+TEST (MasterEffectsTest, FastPathEqualsThePlainStage)
+{
+    juce::Random random (2026);
+    // Few grain sizes, so that grains of an earlier length are still playing
+    // when that length comes back.
+    const float grainSizes[] = { 10.0f, 45.0f, 80.0f, 300.0f };
+
+    const auto draw = [&]
+    {
+        MasterEffectsParams p;
+        p.shutterOn = random.nextInt (3) == 0;
+        p.shutterBeats = ondel::syncDivisionBeats[random.nextInt (4)];
+        p.gateOn = random.nextBool();
+        p.gateBeats = ondel::syncDivisionBeats[random.nextInt (4)];
+        p.gateDuty = 0.1f + 0.8f * random.nextFloat();
+        p.grainOn = random.nextInt (4) != 0;
+        p.grainSizeMs = grainSizes[random.nextInt (4)];
+        p.grainSpray = random.nextInt (4) == 0 ? 0.0f : random.nextFloat();
+        p.grainMix = random.nextFloat();
+        p.vinylOn = random.nextBool();
+        p.vinylAmount = random.nextFloat();
+        p.drive = random.nextInt (3) == 0 ? 0.0f : random.nextFloat();
+        p.width = random.nextInt (3) == 0 ? 1.0f : 2.0f * random.nextFloat();
+        p.bpm = 60.0 + 140.0 * random.nextDouble();
+        p.ppq = random.nextBool() ? -1.0 : 64.0 * random.nextDouble();
+        return p;
+    };
+
+    for (int scene = 0; scene < 12; ++scene)
+    {
+        const double rate = scene % 3 == 0 ? 44100.0 : scene % 3 == 1 ? 48000.0 : 96000.0;
+        const int channels = scene % 2 == 0 ? 2 : 1;
+        SCOPED_TRACE (testing::Message() << "scene " << scene << ", " << rate << " Hz, " << channels << " channels");
+
+        MasterEffects fast, plain;
+
+        for (auto* fx : { &fast, &plain })
+        {
+            fx->prepare (rate);
+            fx->setRandomSeed (scene);
+        }
+
+        fastpath::expectSameAsPlain<MasterEffectsParams> (
+            random, channels, 80, draw, [&] (auto& b, const auto& p) { fast.process (b, p); },
+            [&] (auto& b, const auto& p) { plain::processMasterEffects (plain, b, p); });
+
+        EXPECT_EQ (fast.random.getSeed(), plain.random.getSeed());
     }
 }

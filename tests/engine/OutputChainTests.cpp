@@ -1,10 +1,13 @@
 #include "engine/OutputChain.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FastPathCheck.h"
+#include "tests/support/PlainOutputChain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -591,5 +594,65 @@ TEST (OutputChainTest, OutputStaysFiniteAcrossRatesAndExtremes)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << block << ":" << i;
             }
         }
+    }
+}
+
+TEST (OutputChainTest, RoundingMatchesStdRound)
+{
+    const float values[] = { 0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f,
+                             2.5f, -2.5f, 126.5f, -127.49f, 8388607.5f, -8388607.5f, 8388608.0f, 1.0e9f,
+                             -3.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::denorm_min() };
+
+    for (auto v : values)
+        EXPECT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (std::round (v))) << v;
+
+    EXPECT_TRUE (std::isnan (ondel::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    juce::Random random (9);
+
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto v = (random.nextFloat() - 0.5f) * std::pow (2.0f, (float) random.nextInt (30));
+        ASSERT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (std::round (v))) << v;
+    }
+}
+
+TEST (OutputChainTest, FastPathEqualsThePlainChain)
+{
+    juce::Random random (2027);
+
+    const auto draw = [&]
+    {
+        OutputChainParams p;
+        p.filterType = random.nextInt (3);
+        p.cutoffHz = random.nextInt (5) == 0 ? 20000.0f : 10.0f + 25000.0f * random.nextFloat();
+        p.resonance = 0.5f + 7.5f * random.nextFloat();
+        p.lfoRateHz = 0.05f + 20.0f * random.nextFloat();
+        p.lfoDepth = random.nextInt (3) == 0 ? 0.0f : random.nextFloat();
+        p.bits = random.nextInt (3) == 0 ? 16 : 1 + random.nextInt (16);
+        p.downsample = random.nextInt (3) == 0 ? 1.0f : 1.0f + 39.0f * random.nextFloat();
+        p.delayBeats = ondel::delayTimeBeats[random.nextInt (6)];
+        p.feedback = 0.95f * random.nextFloat();
+        p.wet = random.nextInt (3) == 0 ? 0.0f : random.nextFloat();
+        p.gainDb = -24.0f + 36.0f * random.nextFloat();
+        p.bpm = 60.0 + 140.0 * random.nextDouble();
+        return p;
+    };
+
+    for (int scene = 0; scene < 12; ++scene)
+    {
+        const double rate = scene % 3 == 0 ? 44100.0 : scene % 3 == 1 ? 48000.0 : 96000.0;
+        const int channels = scene % 2 == 0 ? 2 : 1;
+        SCOPED_TRACE (testing::Message() << "scene " << scene << ", " << rate << " Hz, " << channels << " channels");
+
+        OutputChain fast;
+        plain::OutputChain plain;
+        fast.prepare (rate);
+        plain.prepare (rate);
+
+        fastpath::expectSameAsPlain<OutputChainParams> (
+            random, channels, 120, draw, [&] (auto& b, const auto& p) { fast.process (b, p); },
+            [&] (auto& b, const auto& p) { plain.process (b, p); });
     }
 }
