@@ -597,15 +597,20 @@ TEST (OutputChainTest, OutputStaysFiniteAcrossRatesAndExtremes)
     }
 }
 
-TEST (OutputChainTest, RoundingMatchesStdRound)
+TEST (OutputChainTest, RoundingTakesHalvesAwayFromZero)
 {
+    // Against the plain form, not std::round itself: MinGW's rounds 0.49999997
+    // up to 1, the very platform difference the chain must not have.
+    const auto reference = [] (float v) { return plain::roundHalfAway (v); };
+    EXPECT_EQ (reference (0.49999997f), 0.0f);
+
     const float values[] = { 0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f,
                              2.5f, -2.5f, 126.5f, -127.49f, 8388607.5f, -8388607.5f, 8388608.0f, 1.0e9f,
                              -3.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                              std::numeric_limits<float>::denorm_min() };
 
     for (auto v : values)
-        EXPECT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (std::round (v))) << v;
+        EXPECT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (reference (v))) << v;
 
     EXPECT_TRUE (std::isnan (ondel::roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
 
@@ -614,7 +619,7 @@ TEST (OutputChainTest, RoundingMatchesStdRound)
     for (int i = 0; i < 100000; ++i)
     {
         const auto v = (random.nextFloat() - 0.5f) * std::pow (2.0f, (float) random.nextInt (30));
-        ASSERT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (std::round (v))) << v;
+        ASSERT_EQ (fastpath::bitsOf (ondel::roundHalfAway (v)), fastpath::bitsOf (reference (v))) << v;
     }
 }
 

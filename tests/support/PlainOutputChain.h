@@ -6,10 +6,19 @@
 #include <cmath>
 
 // The output chain written out the plain way, one sample after the other,
-// through the framework's own state-variable filter and std::round, for the
+// through the framework's own state-variable filter and a plain round, for the
 // test that holds the engine's fast path to it.
 namespace plain
 {
+/** Rounds halves away from zero, as std::round should: MinGW's std::round
+    (float or double) rounds 0.49999997 up to 1, so the reference is written
+    out here, the same on every platform. */
+inline float roundHalfAway (float v) noexcept
+{
+    const auto whole = std::trunc (v);
+    return std::abs (v - whole) >= 0.5f ? whole + std::copysign (1.0f, v) : whole;
+}
+
 /** The chain's state with the framework's filter in place of the engine's. */
 struct OutputChain
 {
@@ -138,7 +147,7 @@ struct OutputChain
                     float y = chain.held[k];
 
                     if (bitStep > 0.0f)
-                        y = std::round (y / bitStep) * bitStep;
+                        y = plain::roundHalfAway (y / bitStep) * bitStep;
 
                     const float wetSample = line[i0] + (line[i1] - line[i0]) * frac;
 
