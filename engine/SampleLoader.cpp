@@ -87,9 +87,9 @@ bool isSilent (const juce::AudioBuffer<float>& piece)
     return true;
 }
 
-/** Reads frames [0, limit) in pieces, stopping early once the file has been
-    read to its end and a whole piece decodes to nothing: the reader then
-    only fills silence for frames the header claims but the file lacks. */
+/** Reads frames [0, limit) in pieces, and stops one piece after the file has
+    been read to its end (sooner if that piece decodes to nothing): past that
+    the reader only makes up frames the header claims but the file lacks. */
 std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader& reader, WatchedFileStream& stream,
                                                         int channels, juce::int64 limit)
 {
@@ -110,6 +110,12 @@ std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader&
 
         pieces.push_back (std::move (piece));
         total += numFrames;
+
+        // What a decoder still holds once it has taken the file's last byte
+        // fits one piece (a FLAC block is at most 65,535 frames); the MP3
+        // reader, given a damaged file, goes on repeating a frame for ever.
+        if (fileWasRead)
+            break;
     }
 
     auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) total);

@@ -217,19 +217,23 @@ TEST (Loader, ACompressedFileThatClaimsMoreLoadsWhatItDecodes)
 #if ! JUCE_WINDOWS // the corpus is named by its path on the build machine
 TEST (Loader, AnMp3WhoseDecoderRunsOnPastItsEndLoadsWhatItHolds)
 {
-    // A damaged 3.4 KB MP3 (a fuzzer's find) whose header claims 33 M frames:
-    // the decoder takes the whole file in while opening, then goes on making
-    // the same loud frame for ever.
-    juce::MemoryBlock input;
-    ASSERT_TRUE (juce::File (ONDEL_FUZZ_CORPUS_DIR "/loader/mp3-decodes-past-its-end").loadFileAsData (input));
-    const auto file = fixtures::makeTempFile ("past-its-end.mp3");
-    ASSERT_TRUE (file.replaceWithData (static_cast<const char*> (input.getData()) + 1, input.getSize() - 1));
-    ASSERT_GT (fixtures::readAudioFile (file).lengthInSamples, (juce::int64) 1 << 24);
+    // Damaged 2.5–3.4 KB MP3s (fuzzers' finds) whose headers claim 33 M
+    // frames: the decoder goes on making the same loud frame for ever, once
+    // it has taken the whole file in while opening, or while decoding.
+    for (const auto* seed : { "mp3-decodes-past-its-end", "mp3-repeats-a-frame-for-ever" })
+    {
+        SCOPED_TRACE (seed);
+        juce::MemoryBlock input;
+        ASSERT_TRUE (juce::File (ONDEL_FUZZ_CORPUS_DIR "/loader").getChildFile (seed).loadFileAsData (input));
+        const auto file = fixtures::makeTempFile ("past-its-end.mp3");
+        ASSERT_TRUE (file.replaceWithData (static_cast<const char*> (input.getData()) + 1, input.getSize() - 1));
+        ASSERT_GT (fixtures::readAudioFile (file).lengthInSamples, (juce::int64) 1 << 24);
 
-    OndelProcessor processor;
+        OndelProcessor processor;
 
-    if (processor.loadSampleFile (file))
-        EXPECT_LE (processor.sampleData->buffer->getNumSamples(), 1 << 17) << "not 600 seconds of what the decoder repeats";
+        if (processor.loadSampleFile (file))
+            EXPECT_LE (processor.sampleData->buffer->getNumSamples(), 1 << 17) << "not 600 seconds of a repeated frame";
+    }
 }
 #endif
 
