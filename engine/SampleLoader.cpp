@@ -213,7 +213,9 @@ juce::int64 framesToRead (const juce::AudioFormatReader& reader, juce::int64 fil
         // A WAV reader may round its bits per sample down from the real frame size.
         const auto widestFrame = ((juce::int64) reader.numChannels * (reader.bitsPerSample + 1) + 7) / 8;
 
-        if (widestFrame > maxPcmFrameBytes)
+        // Too wide, or under one byte: the AIFF reader divides by its whole
+        // bytes per frame, and a header of no bits makes that 0.
+        if (widestFrame > maxPcmFrameBytes || (juce::int64) reader.numChannels * reader.bitsPerSample < 8)
             return 0;
 
         const auto header = reader.getFormatName() == "WAV file" ? minWavHeaderBytes : minAiffHeaderBytes;

@@ -189,6 +189,12 @@ TEST (Loader, DamagedHeadersAllocateOnlyWhatTheFileHolds)
     EXPECT_FALSE (processor.loadSampleFile (wide));
     expectSameSample (processor, before, before->order, 3);
 
+    // No bits per sample: the framework's reader would divide by zero (a crash).
+    const auto noBits = fixtures::makeTempFile ("no bits.aif");
+    ASSERT_TRUE (fixtures::writeAiffWithNoBits (noBits));
+    EXPECT_FALSE (processor.loadSampleFile (noBits));
+    expectSameSample (processor, before, before->order, 3);
+
     // A metadata chunk that claims 2 GB: the framework's reader would walk it for minutes.
     const auto chunk = fixtures::makeTempFile ("chunk.wav");
     ASSERT_TRUE (fixtures::writeWavWithOverclaimingChunk (chunk));

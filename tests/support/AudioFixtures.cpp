@@ -441,6 +441,24 @@ bool writeOverwideAiff (const juce::File& file)
            });
 }
 
+bool writeAiffWithNoBits (const juce::File& file)
+{
+    return writeAudioFile (file, makeSine (2, 200, 44100.0, 440.0), 44100.0, 16)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               const auto comm = findTag (bytes, "COMM", 12);
+               const auto ssnd = findTag (bytes, "SSND", 12);
+
+               if (comm < 0 || ssnd < 0)
+                   return false;
+
+               putInteger (bytes, comm + 14, 0, 2, true); // after the channels and the frames
+               // Unnamed, the audio chunk is skipped, and the frame count stays as COMM claims it.
+               std::memcpy (static_cast<char*> (bytes.getData()) + ssnd, "JUNK", 4);
+               return true;
+           });
+}
+
 bool writeWavWithOverclaimingChunk (const juce::File& file)
 {
     return writeAudioFile (file, makeSine (1, 200, 44100.0, 440.0), 44100.0, 16)

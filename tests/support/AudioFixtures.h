@@ -129,6 +129,9 @@ bool writeTruncatedAudio (const juce::File& file, const juce::AudioBuffer<float>
       2^36 - 1 frames (the framework keeps its low 32 bits). */
 bool writeOverclaimingWav (const juce::File& file, double sampleRate);
 bool writeOverwideAiff (const juce::File& file);
+/** A real stereo AIFF whose COMM chunk gives 0 bits per sample and whose
+    audio chunk is renamed away. */
+bool writeAiffWithNoBits (const juce::File& file);
 /** A real 16-bit mono WAV with a "smpl" chunk before its audio that claims
     0x7FFFFFF0 bytes and 0x7FFFFFFF loops. */
 bool writeWavWithOverclaimingChunk (const juce::File& file);
