@@ -7,44 +7,88 @@ namespace ondel
 {
 namespace
 {
-    // Eight independent double accumulators keep enough additions in
-    // flight (packed into vector registers) to cover the adder's latency,
-    // while the sum stays in double precision.
-    double sumOfSquares (const float* x, int numSamples) noexcept
+    constexpr int lanes = 8;
+    static_assert (transient::frameLength % lanes == 0, "a frame is whole lanes");
+
+    // Each frame sums its squares in eight double accumulators, lane j taking
+    // every eighth sample from j, folded 4 + 2 + 1 at the end: enough
+    // additions in flight to cover the adder's latency. A float's square is
+    // exact in double, so a fused multiply-add rounds as the separate add
+    // does, and both paths below give the same bits.
+    template <size_t numChannels>
+    forcedinline void addFrameSums (const float* const* frames, double& sum) noexcept
     {
-        constexpr int lanes = 8;
-        double a[lanes] = {};
-        int i = 0;
+        double a[numChannels][lanes] = {};
 
-        for (; i + lanes <= numSamples; i += lanes)
-            for (int j = 0; j < lanes; ++j)
-                a[j] += (double) x[i + j] * (double) x[i + j];
+        for (int i = 0; i < transient::frameLength; i += lanes)
+            for (size_t c = 0; c < numChannels; ++c)
+                for (int j = 0; j < lanes; ++j)
+                    a[c][j] += (double) frames[c][i + j] * (double) frames[c][i + j];
 
-        for (; i < numSamples; ++i)
-            a[0] += (double) x[i] * (double) x[i];
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            for (int width = lanes / 2; width > 0; width /= 2)
+                for (int j = 0; j < width; ++j)
+                    a[c][j] += a[c][j + width];
 
-        for (int width = lanes / 2; width > 0; width /= 2)
-            for (int j = 0; j < width; ++j)
-                a[j] += a[j + width];
-
-        return a[0];
+            sum += a[c][0];
+        }
     }
+
+    // Two channels a frame at a time: the audio is read from memory (a long
+    // file's analysis is bound by that) in two streams, with twice the
+    // independent additions; the channels still add to a frame in order.
+    forcedinline void addSums (const float* const* channels, int numChannels, int numFrames, double* sums) noexcept
+    {
+        const auto frameAt = [] (const float* channel, int f) { return channel + (size_t) f * (size_t) transient::frameLength; };
+        int ch = 0;
+
+        for (; ch + 2 <= numChannels; ch += 2)
+            for (int f = 0; f < numFrames; ++f)
+            {
+                const float* frames[] { frameAt (channels[ch], f), frameAt (channels[ch + 1], f) };
+                addFrameSums<2> (frames, sums[f]);
+            }
+
+        for (; ch < numChannels; ++ch)
+            for (int f = 0; f < numFrames; ++f)
+            {
+                const float* frames[] { frameAt (channels[ch], f) };
+                addFrameSums<1> (frames, sums[f]);
+            }
+    }
+
+    using Sums = void (*) (const float* const*, int, int, double*);
+
+    void addSumsPlain (const float* const* channels, int numChannels, int numFrames, double* sums) noexcept
+    {
+        addSums (channels, numChannels, numFrames, sums);
+    }
+
+   #if (JUCE_GCC || JUCE_CLANG) && JUCE_INTEL && JUCE_64BIT && ! JUCE_WINDOWS
+    // The same loops in 256-bit registers where the processor has them: half
+    // the instructions a sample keep up with the memory better. (Not on
+    // Windows, where GCC does not align the stack for spilled 256-bit values.)
+    __attribute__ ((target ("avx2,fma")))
+    void addSumsAvx2 (const float* const* channels, int numChannels, int numFrames, double* sums) noexcept
+    {
+        addSums (channels, numChannels, numFrames, sums);
+    }
+
+    Sums pickSums() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? addSumsAvx2 : addSumsPlain;
+    }
+   #else
+    Sums pickSums() noexcept { return addSumsPlain; }
+   #endif
 
     /** Frame energies in dB over every channel, one pass over the audio. */
     std::vector<float> frameEnergies (const juce::AudioBuffer<float>& buffer, int numFrames)
     {
         const auto numChannels = buffer.getNumChannels();
-        std::vector<double> sums ((size_t) numFrames, 0.0);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* data = buffer.getReadPointer (ch);
-
-            for (int f = 0; f < numFrames; ++f)
-                sums[(size_t) f] += sumOfSquares (data + (size_t) f * (size_t) transient::frameLength,
-                                                  transient::frameLength);
-        }
-
+        const auto sums = transient::frameSums (buffer, numFrames);
         const auto norm = (double) numChannels * (double) transient::frameLength;
         std::vector<float> energies ((size_t) numFrames);
 
@@ -72,6 +116,16 @@ namespace
         int frame;
     };
 } // namespace
+
+std::vector<double> transient::frameSums (const juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    static const auto add = pickSums();
+
+    numFrames = juce::jlimit (0, buffer.getNumSamples() / frameLength, numFrames);
+    std::vector<double> sums ((size_t) numFrames, 0.0);
+    add (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numFrames, sums.data());
+    return sums;
+}
 
 int sliceCountForChoice (float choiceValue)
 {

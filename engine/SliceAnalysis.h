@@ -33,6 +33,11 @@ namespace transient
     /** Keeps the logarithm finite on digital silence (-90 dB). */
     inline constexpr double energyFloor = 1.0e-9;
 
+    /** Per frame, the sum of the squares of its samples over every channel
+        (channel 0's sum first), in double. At most as many frames as the
+        buffer holds whole. */
+    std::vector<double> frameSums (const juce::AudioBuffer<float>& buffer, int numFrames);
+
     /** Shorter samples are one slice: too few frames for a peak. */
     inline constexpr int minimumLength = 2048;
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -362,3 +364,65 @@ TEST (TransientSlices, ResultKeepsItsShapeOnBusyMaterial)
     }
 }
 } // namespace
+
+namespace
+{
+// The frame sums as they were first written: eight accumulators, lane j
+// taking every eighth sample from j, folded 4 + 2 + 1, channel 0 first.
+std::vector<double> plainFrameSums (const juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    std::vector<double> sums ((size_t) numFrames, 0.0);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        for (int f = 0; f < numFrames; ++f)
+        {
+            double a[8] = {};
+
+            for (int i = 0; i < frame; ++i)
+            {
+                const auto x = (double) buffer.getSample (ch, f * frame + i);
+                a[i % 8] = a[i % 8] + x * x;
+            }
+
+            const auto sum = ((a[0] + a[4]) + (a[2] + a[6])) + ((a[1] + a[5]) + (a[3] + a[7]));
+            sums[(size_t) f] = sums[(size_t) f] + sum;
+        }
+    }
+
+    return sums;
+}
+} // namespace
+
+// The sums decide which frames are onsets, so however they are computed on
+// this processor they must come out as the plain sums do, bit for bit.
+TEST (TransientSlices, FrameSumsEqualThePlainSumsBitForBit)
+{
+    juce::Random random (11);
+
+    for (const auto& [numChannels, numSamples] : { std::pair { 1, 512 }, { 2, 512 * 37 + 300 }, { 3, 512 * 64 },
+                                                    { 2, 511 }, { 0, 4096 } })
+    {
+        juce::AudioBuffer<float> audio (numChannels, numSamples);
+
+        // Magnitudes over 80 octaves, down into the subnormals, so that any
+        // other order or width of the additions shows in the last bits.
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                audio.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f)
+                                            * std::ldexp (1.0f, random.nextInt ({ -140, 20 })));
+
+        const auto whole = numSamples / frame;
+        const auto sums = ondel::transient::frameSums (audio, whole + 3);
+        const auto plain = plainFrameSums (audio, whole);
+        ASSERT_EQ (sums.size(), plain.size()) << "only whole frames";
+
+        for (size_t f = 0; f < sums.size(); ++f)
+        {
+            std::uint64_t bits, plainBits;
+            std::memcpy (&bits, &sums[f], sizeof bits);
+            std::memcpy (&plainBits, &plain[f], sizeof plainBits);
+            ASSERT_EQ (bits, plainBits) << numChannels << " channels, frame " << f << ": " << sums[f] << " against " << plain[f];
+        }
+    }
+}
