@@ -150,6 +150,15 @@ OndelEditor::OndelEditor (OndelProcessor& p)
     initialiseShell();
 
     timerCallback();
+
+    // The knobs' vary polls were started one by one as they were bound;
+    // restarted together they fall due together, one timer message for all
+    // of them (each on every other tick of this timer) instead of several.
+    for (auto& [id, control] : controls)
+        if (auto* knob = dynamic_cast<qx::KnobWithLabel*> (control.get()))
+            if (knob->slider.isTimerRunning())
+                knob->slider.startTimer (qx::VarySlider::pollIntervalMs);
+
     startTimer (timerIntervalMs);
 }
 

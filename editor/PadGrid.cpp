@@ -167,6 +167,12 @@ void PadGrid::paint (juce::Graphics& g)
     {
         const auto index = cell + padsPerPage * page;
         const auto r = getPadBounds (cell);
+
+        // A pad whose shadow and edges are outside the area being repainted
+        // would change none of its pixels (the shadow reaches 3.6 px below).
+        if (! g.clipRegionIntersects (r.expanded (4.0f * s + 1.0f).getSmallestIntegerContainer()))
+            continue;
+
         const auto hasSlice = index < n;
 
         int slice = -1;

@@ -21,9 +21,6 @@ void repaintExactly (juce::Component& component, juce::Rectangle<int> area)
 
 bool isWindowViewable (const juce::Component& component)
 {
-    if (! component.isShowing())
-        return false;
-
    #if JUCE_LINUX || JUCE_BSD
     auto* peer = component.getPeer();
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -31,7 +28,14 @@ bool isWindowViewable (const juce::Component& component)
 
     if (window != 0 && windowSystem != nullptr && windowSystem->getDisplay() != nullptr)
     {
-        // IsViewable: mapped, and so is every ancestor up to the root.
+        for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+            if (! c->isVisible())
+                return false;
+
+        // IsViewable: mapped, and so is every ancestor up to the root. That
+        // covers a minimised window too (the window manager unmaps it), so
+        // one round trip answers what isShowing() would ask the server for
+        // once more (the minimised state) and more.
         XWindowAttributes attributes {};
         juce::XWindowSystemUtilities::ScopedXLock lock;
 
@@ -40,7 +44,7 @@ bool isWindowViewable (const juce::Component& component)
     }
    #endif
 
-    return true;
+    return component.isShowing();
 }
 
 } // namespace ondel

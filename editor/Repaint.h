@@ -14,10 +14,11 @@ namespace ondel
 void repaintExactly (juce::Component& component, juce::Rectangle<int> area);
 
 /** Whether anything painted into the component's window can be seen: the
-    framework counts it as showing and, under X11, the window and all its
-    ancestors are mapped. A host hides an embedded editor by unmapping its own
-    window, which the framework's isShowing() does not notice. Message thread
-    only; under X11 it costs a round trip to the server. */
+    component and its parents are visible and, under X11, the window and all
+    its ancestors are mapped (a window manager unmaps a minimised window);
+    elsewhere the framework's isShowing(). A host hides an embedded editor by
+    unmapping its own window, which isShowing() does not notice. Message
+    thread only; under X11 it costs one round trip to the server. */
 bool isWindowViewable (const juce::Component& component);
 
 } // namespace ondel
