@@ -405,7 +405,7 @@ TEST (TransientSlices, FrameSumsEqualThePlainSumsBitForBit)
     {
         juce::AudioBuffer<float> audio (numChannels, numSamples);
 
-        // Magnitudes over 80 octaves, down into the subnormals, so that any
+        // Magnitudes over 160 octaves, down into the subnormals, so that any
         // other order or width of the additions shows in the last bits.
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < numSamples; ++i)
