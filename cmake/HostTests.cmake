@@ -39,6 +39,15 @@ add_test(NAME host.roundtrip
 add_test(NAME host.formats
     COMMAND OndelHost formats "${ONDEL_HOST_BUNDLE}" --dir "${ONDEL_HOST_WORK_DIR}/formats")
 
+# The editor opened, shown, hidden and closed through the hosting while the
+# plug-in plays in real time, twice; its figures are not judged here.
+find_program(XVFB_RUN xvfb-run)
+if(NOT WIN32 AND XVFB_RUN)
+    add_test(NAME host.editor
+        COMMAND ${XVFB_RUN} -a $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2)
+    set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
+endif()
+
 set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.formats)
 set_tests_properties(host.check.sample host.render host.roundtrip
     PROPERTIES FIXTURES_REQUIRED OndelHostLoop)

@@ -14,6 +14,7 @@ int runRoundtrip (const juce::StringArray& words);
 int runFormats (const juce::StringArray& words);
 int runLoop (const juce::StringArray& words);
 int runCompare (const juce::StringArray& words);
+int runEditorCost (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

@@ -39,6 +39,9 @@ juce::String getUsage()
         "  OndelHost compare <a.state> <b.state>",
         "      two states saved by render --save-state: the plug-in's XML apart from the",
         "      sample path, and the VST3 wrapper's data, must be the same",
+        "  OndelHost editor-cost <bundle.vst3> [--seconds 10] [--rounds 3] [--idle] [--threads]",
+        "      (Linux, needs a display) plays in real time and measures the CPU of the process",
+        "      with no editor, with the editor shown and with the host window unmapped, in turns",
     }.joinIntoString ("\n");
 }
 
@@ -70,6 +73,7 @@ int main (int argc, char* argv[])
         { "info", runInfo },         { "check", runCheck },   { "render", runRender },
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
         { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
+        { "editor-cost", runEditorCost },
     };
 
     for (const auto& entry : commands)
