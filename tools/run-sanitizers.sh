@@ -112,6 +112,10 @@ run_fuzz() {
     cmake --build "$build" --target OndelStateFuzzer OndelLoaderFuzzer OndelFuzzSeeds -j "$jobs"
     elapsed "fuzz build"
 
+    # A folder that a killed loader fuzzer left behind would give this run's
+    # inputs another path (tests/fuzz/LoaderFuzzer.cpp).
+    rm -rf /tmp/ondel-fuzz/loader-*
+
     # One core each.
     local pids=() names=(state loader) binaries=("$build/bin/OndelStateFuzzer" "$build/bin/OndelLoaderFuzzer")
     for i in 0 1; do

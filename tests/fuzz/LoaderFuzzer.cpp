@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
@@ -22,6 +22,29 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+
+/** The first free folder of "loader-000" to "loader-999" in the work folder,
+    made by this process. A name with the process id in it made the fuzzer's
+    runs differ: its compares of the path steer the mutations. One process
+    alone (as the test command runs it) always gets "loader-000"; libFuzzer's
+    -jobs runs several side by side, each in a folder of its own. */
+juce::File claimInputFolder()
+{
+    const auto work = fuzz::workFolder();
+
+    if (! work.createDirectory().wasOk())
+        fuzz::fail ("cannot create the work folder");
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto folder = work.getChildFile ("loader-" + juce::String (i).paddedLeft ('0', 3));
+
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0)
+            return folder;
+    }
+
+    fuzz::fail ("cannot create an input folder");
+}
 
 /** A small record published before each input: what a failed load must leave. */
 ondel::SampleDataPtr makeStandIn()
@@ -39,18 +62,12 @@ struct Fixture
     juce::ScopedJuceInitialiser_GUI juce;
     OndelProcessor processor;
     const ondel::SampleDataPtr standIn = makeStandIn();
-    // One folder per process: libFuzzer's -jobs runs several side by side. The
-    // name's length stays the same, so that what the fuzzer sees of the path
-    // does not change from one run to the next.
-    const juce::File folder = fuzz::workFolder().getChildFile ("loader-" + juce::String ((int) getpid()).paddedLeft ('0', 10));
+    const juce::File folder = claimInputFolder();
     juce::AudioBuffer<float> out { 2, blockSize };
     juce::MidiBuffer midi;
 
     Fixture()
     {
-        if (! folder.createDirectory().wasOk())
-            fuzz::fail ("cannot create the input folder");
-
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
