@@ -238,7 +238,9 @@ TEST (Loader, AnMp3WhoseDecoderRunsOnPastItsEndLoadsWhatItHolds)
         OndelProcessor processor;
 
         if (processor.loadSampleFile (file))
+        {
             EXPECT_LE (processor.sampleData->buffer->getNumSamples(), 1 << 17) << "not 600 seconds of a repeated frame";
+        }
     }
 }
 #endif

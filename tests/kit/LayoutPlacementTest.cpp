@@ -217,7 +217,7 @@ TEST (KitLayoutPlace, DesignSizeRoundsUpToEightAndTheExtraGoesToTheWorkArea)
     const auto noWork = buildLayoutResult (spec);
     EXPECT_EQ (noWork.height, 232);                     // 226 raw
     EXPECT_RECT (section (noWork, "amp").bounds, 12, 48, noWork.width - 24, 146);
-    EXPECT_RECT (cell (noWork, "amp0").bounds, 12 + (noWork.width - 24 - 224) / 2.0f, 75, 112, 104);
+    EXPECT_RECT (cell (noWork, "amp0").bounds, 12 + (float) (noWork.width - 24 - 224) / 2.0f, 75, 112, 104);
 }
 
 TEST (KitLayoutPlace, BandsStackWithGapsAndTheWidestSetsTheWidth)
