@@ -10,9 +10,10 @@
 # The fuzz step is the same in every run, whatever the machine's speed: each
 # fuzzer replays its corpus, then makes ONDEL_FUZZ_RUNS inputs (default 10000;
 # 0 replays the corpus only) from a fixed seed. What libFuzzer makes next
-# follows what each input covered, so the targets fix their own random draws,
-# the corpus is never reloaded, and address randomisation is off where the
-# machine allows (setarch -R). ONDEL_FUZZ_SECONDS, when set, runs a longer
+# follows what each input covered and what it compared, so the targets fix
+# their own random draws, the corpus is never reloaded, address randomisation
+# is off where the machine allows (setarch -R), and each fuzzer runs by the
+# same short names in the same environment wherever the checkout is. ONDEL_FUZZ_SECONDS, when set, runs a longer
 # random session of that many seconds instead.
 # To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
 set -euo pipefail
@@ -99,10 +100,16 @@ start_fuzzer() {
     setarch -R true 2> /dev/null && fixed=(setarch -R)
 
     # The fuzzers set their own UndefinedBehaviorSanitizer options (halt on the
-    # first report, tests/fuzz/ubsan.supp).
-    ASAN_OPTIONS="detect_leaks=1$symbolize" \
-        "${fixed[@]}" "$binary" "$work/corpus" "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
-        -artifact_prefix="$work/crashes/" -print_final_stats=1 > "$work/log" 2>&1
+    # first report, tests/fuzz/ubsan.supp). The compares a fuzzer sees steer its
+    # mutations, and some of them hold paths or stack addresses: so that the
+    # same inputs come out wherever the checkout is, the fuzzer runs from its
+    # work folder by short relative names, in an environment of its own (the
+    # strings at the top of the stack, and so every stack address below them,
+    # are then the same in every run).
+    ln -s "$binary" "$work/fuzzer"
+    (cd "$work" && env -i ASAN_OPTIONS="detect_leaks=1$symbolize" \
+        "${fixed[@]}" ./fuzzer corpus "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
+        -artifact_prefix=crashes/ -print_final_stats=1 > log 2>&1)
 }
 
 run_fuzz() {
