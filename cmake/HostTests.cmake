@@ -44,7 +44,8 @@ add_test(NAME host.formats
 find_program(XVFB_RUN xvfb-run)
 if(NOT WIN32 AND XVFB_RUN)
     add_test(NAME host.editor
-        COMMAND ${XVFB_RUN} -a $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2)
+        COMMAND ${XVFB_RUN} -a $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2
+                --screenshot "${ONDEL_HOST_WORK_DIR}/hosted-editor.png")
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
 endif()
 

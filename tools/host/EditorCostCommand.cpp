@@ -182,32 +182,62 @@ Phase measure (const PacedPlayer& player, int milliseconds)
     return phase;
 }
 
-/** How many colours the screen shows over a component's window, read every
-    fourth pixel: a window the plug-in never painted shows one or two. */
-int countColoursOnScreen (juce::Component& window)
+/** What the screen shows over a component's window (the plug-in's child
+    window included), or a null image. */
+juce::Image grabScreen (juce::Component& window)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* display = windowSystem->getDisplay();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     auto* x = juce::X11Symbols::getInstance();
     const auto area = window.getScreenBounds();
 
     if (display == nullptr || area.isEmpty())
-        return 0;
+        return {};
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* image = x->xGetImage (display, x->xDefaultRootWindow (display), area.getX(), area.getY(),
-                                (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    auto* shot = x->xGetImage (display, x->xDefaultRootWindow (display), area.getX(), area.getY(),
+                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
 
-    if (image == nullptr)
-        return 0;
+    if (shot == nullptr)
+        return {};
 
-    std::set<unsigned long> colours;
+    const auto channel = [] (unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
 
-    for (int py = 0; py < area.getHeight(); py += 4)
-        for (int px = 0; px < area.getWidth(); px += 4)
-            colours.insert (XGetPixel (image, px, py));
+        int shift = 0;
 
-    x->xDestroyImage (image);
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+
+        const auto top = mask >> shift;
+        return (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
+    };
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int py = 0; py < area.getHeight(); ++py)
+        for (int px = 0; px < area.getWidth(); ++px)
+        {
+            const auto pixel = XGetPixel (shot, px, py);
+            image.setPixelAt (px, py, juce::Colour (channel (pixel, shot->red_mask), channel (pixel, shot->green_mask),
+                                                    channel (pixel, shot->blue_mask)));
+        }
+
+    x->xDestroyImage (shot);
+    return image;
+}
+
+/** How many colours an image holds, read every fourth pixel: a window the
+    plug-in never painted shows one or two. */
+int countColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+
+    for (int py = 0; py < image.getHeight(); py += 4)
+        for (int px = 0; px < image.getWidth(); px += 4)
+            colours.insert (image.getPixelAt (px, py).getARGB());
+
     return (int) colours.size();
 }
 
@@ -227,7 +257,7 @@ juce::String signedPoints (double value)
 int runEditorCost (const juce::StringArray& words)
 {
     Arguments arguments;
-    auto result = Arguments::parse (words, { "seconds", "rounds" }, { "idle", "threads" }, arguments);
+    auto result = Arguments::parse (words, { "seconds", "rounds", "screenshot" }, { "idle", "threads" }, arguments);
 
     if (result.failed())
         return reportUsageError ("editor-cost: " + result.getErrorMessage());
@@ -315,15 +345,27 @@ int runEditorCost (const juce::StringArray& words)
                 runMessagesFor (1000);
                 shown = measure (player, milliseconds);
                 // A slow machine may take a while to paint the first picture.
-                auto seen = countColoursOnScreen (window);
+                auto screen = grabScreen (window);
 
-                for (int wait = 0; wait < 300 && seen < fewestColours; ++wait)
+                for (int wait = 0; wait < 300 && countColours (screen) < fewestColours; ++wait)
                 {
                     runMessagesFor (100);
-                    seen = countColoursOnScreen (window);
+                    screen = grabScreen (window);
                 }
 
-                colours = juce::jmin (colours, seen);
+                colours = juce::jmin (colours, countColours (screen));
+
+                if (round == 0 && arguments.has ("screenshot") && screen.isValid())
+                {
+                    const auto file = resolvePath (arguments.getValue ("screenshot"));
+                    file.getParentDirectory().createDirectory();
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    juce::PNGImageFormat png;
+
+                    if (! out.openedOk() || ! png.writeImageToStream (screen, out))
+                        printLine ("could not write " + file.getFullPathName());
+                }
 
                 // A host hides an open editor by unmapping its own window.
                 window.setVisible (false);

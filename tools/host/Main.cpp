@@ -40,8 +40,10 @@ juce::String getUsage()
         "      two states saved by render --save-state: the plug-in's XML apart from the",
         "      sample path, and the VST3 wrapper's data, must be the same",
         "  OndelHost editor-cost <bundle.vst3> [--seconds 10] [--rounds 3] [--idle] [--threads]",
+        "                        [--screenshot <file.png>]",
         "      (Linux, needs a display) plays in real time and measures the CPU of the process",
-        "      with no editor, with the editor shown and with the host window unmapped, in turns",
+        "      with no editor, with the editor shown and with the host window unmapped, in turns;",
+        "      fails unless the shown editor painted its window; --screenshot saves what it showed",
     }.joinIntoString ("\n");
 }
 
