@@ -13,8 +13,8 @@
 # follows what each input covered and what it compared, so the targets fix
 # their own random draws, the corpus is never reloaded, address randomisation
 # is off where the machine allows (setarch -R), and each fuzzer runs by the
-# same short names in the same environment wherever the checkout is. ONDEL_FUZZ_SECONDS, when set, runs a longer
-# random session of that many seconds instead.
+# same short names in the same environment. ONDEL_FUZZ_SECONDS, when set, runs
+# a longer random session of that many seconds instead.
 # To reproduce a crash: build-fuzz/bin/OndelStateFuzzer <crash file> (or the loader's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -102,10 +102,13 @@ start_fuzzer() {
     # The fuzzers set their own UndefinedBehaviorSanitizer options (halt on the
     # first report, tests/fuzz/ubsan.supp). The compares a fuzzer sees steer its
     # mutations, and some of them hold paths or stack addresses: so that the
-    # same inputs come out wherever the checkout is, the fuzzer runs from its
-    # work folder by short relative names, in an environment of its own (the
-    # strings at the top of the stack, and so every stack address below them,
-    # are then the same in every run).
+    # same inputs come out whatever the folders are called, the fuzzer runs
+    # from its work folder by short relative names, in an environment of its
+    # own (the strings at the top of the stack, and so every stack address
+    # below them, are then the same in every run). The checks' file names in
+    # the program still carry the checkout's path, which can move the state
+    # fuzzer's heap addresses: a checkout elsewhere may part after some
+    # thousands of inputs.
     ln -s "$binary" "$work/fuzzer"
     (cd "$work" && env -i ASAN_OPTIONS="detect_leaks=1$symbolize" \
         "${fixed[@]}" ./fuzzer corpus "${limits[@]}" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="$fuzz_timeout" \
