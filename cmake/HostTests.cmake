@@ -41,10 +41,10 @@ add_test(NAME host.formats
 
 # The editor opened, shown, hidden and closed through the hosting while the
 # plug-in plays in real time, twice; its figures are not judged here.
-find_program(XVFB_RUN xvfb-run)
+# (XVFB_RUN and the launcher come from Tests.cmake, which includes this file.)
 if(NOT WIN32 AND XVFB_RUN)
     add_test(NAME host.editor
-        COMMAND ${XVFB_RUN} -a $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2
+        COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2
                 --screenshot "${ONDEL_HOST_WORK_DIR}/hosted-editor.png")
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
 endif()

@@ -200,28 +200,34 @@ juce::Image grabScreen (juce::Component& window)
     if (shot == nullptr)
         return {};
 
-    const auto channel = [] (unsigned long pixel, unsigned long mask)
+    /** One colour channel of the server's pixels: where its bits sit and how many. */
+    struct Channel
     {
-        if (mask == 0)
-            return (juce::uint8) 0;
+        explicit Channel (unsigned long m) : mask (m)
+        {
+            while (mask != 0 && ((mask >> shift) & 1) == 0)
+                ++shift;
 
+            top = mask >> shift;
+        }
+
+        juce::uint8 operator() (unsigned long pixel) const
+        {
+            return top == 0 ? (juce::uint8) 0 : (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
+        }
+
+        unsigned long mask, top = 0;
         int shift = 0;
-
-        while (((mask >> shift) & 1) == 0)
-            ++shift;
-
-        const auto top = mask >> shift;
-        return (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
     };
 
+    const Channel red (shot->red_mask), green (shot->green_mask), blue (shot->blue_mask);
     juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
 
     for (int py = 0; py < area.getHeight(); ++py)
         for (int px = 0; px < area.getWidth(); ++px)
         {
             const auto pixel = XGetPixel (shot, px, py);
-            image.setPixelAt (px, py, juce::Colour (channel (pixel, shot->red_mask), channel (pixel, shot->green_mask),
-                                                    channel (pixel, shot->blue_mask)));
+            image.setPixelAt (px, py, juce::Colour (red (pixel), green (pixel), blue (pixel)));
         }
 
     x->xDestroyImage (shot);
