@@ -181,6 +181,15 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         g.drawEllipse (sx + 1.5f, sy + 1.5f, rim, rim, 1.0f);
     }
 
+    // The kit's focus mark, as on text buttons: an accent outline round the
+    // button's shape, here the circle of its square (hugging the pill).
+    if (hasKeyboardFocus (false))
+    {
+        const auto t = focusRingThickness;
+        g.setColour (colour (9));
+        g.drawEllipse (geo.square.reduced (t / 2.0f), t);
+    }
+
     const auto enabled = isEnabled();
     const auto lit = getToggleState() || highlighted;
 

@@ -110,6 +110,14 @@ inline void keepXErrorsFromEndingTheProcess()
    #endif
 }
 
+/** Opens a window on the desktop, a real one under Xvfb. */
+inline void showOnDesktop (juce::Component& window)
+{
+    keepXErrorsFromEndingTheProcess();
+    window.setVisible (true);
+    window.addToDesktop (0);
+}
+
 /** The whole editor painted at its current size into an opaque image. */
 inline juce::Image render (juce::Component& c)
 {

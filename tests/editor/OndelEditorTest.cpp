@@ -9,6 +9,7 @@
 namespace
 {
 using editortest::EditorHarness;
+using editortest::showOnDesktop;
 
 enum class Kind { knob, buttonRow, comboBox, toggle };
 
@@ -363,14 +364,6 @@ TEST (EditorWindow, EverySectionButOutputHasADiceButton)
 
     EXPECT_EQ (cells, juce::StringArray ({ "play$dice", "performance$dice", "colour$dice", "delay$dice", "options$dice",
                                            "filter$dice", "slice$dice", "amp$dice" }));
-}
-
-/** Opens a window on the desktop. */
-void showOnDesktop (juce::Component& window)
-{
-    editortest::keepXErrorsFromEndingTheProcess();
-    window.setVisible (true);
-    window.addToDesktop (0);
 }
 
 /** A press and release of the left button at a point of a component, sent
