@@ -87,6 +87,16 @@ void VarySlider::mouseDoubleClick (const juce::MouseEvent& e)
     juce::Slider::mouseDoubleClick (e);
 }
 
+void VarySlider::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    juce::Slider::modifierKeysChanged (mods);
+
+    // Alt over a bound knob switches the cell's readout to the vary range,
+    // so the keys changing under a resting mouse redraw it as well.
+    if (isBound() && isMouseOverOrDragging())
+        repaintWithParent();
+}
+
 void VarySlider::timerCallback()
 {
     if (! isBound())

@@ -1,4 +1,5 @@
 #include "editor/OndelEditor.h"
+#include "kit/KnobWithLabel.h"
 
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/RecordingWindow.h"
@@ -258,6 +259,48 @@ TEST (EditorRepaint, TheBackgroundIsDrawnOncePerPixelSize)
     editortest::render (e);
     editortest::render (e);
     EXPECT_EQ (e.getBackgroundBuildCount(), 3);
+}
+
+TEST (EditorRepaint, AltOverARestingVariedKnobSwitchesItsReadoutOnScreen)
+{
+    EditorHarness h;
+    auto& knob = dynamic_cast<qx::KnobWithLabel&> (*h.editor->getControl ("cutoff"));
+    knob.slider.rangeSetter (0.25f);
+    knob.slider.timerCallback();
+    const auto valueText = knob.slider.getTextFromValue (knob.slider.getValue());
+
+    RecordingWindow window (*h.editor);
+    auto& peer = window.peer();
+
+    // The mouse comes to rest on the knob and stays there.
+    const auto onKnob = h.editor->getLocalPoint (&knob.slider, knob.slider.getLocalBounds().getCentre()).toFloat();
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, onKnob, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    ASSERT_TRUE (knob.slider.isMouseOverOrDragging());
+    peer.performAnyPendingRepaintsNow();
+    const auto showingValue = peer.window.createCopy();
+
+    // The keys change as the windowing system reports them, the mouse still.
+    const struct { juce::ModifierKeys keys; juce::String readout, shot; } steps[] {
+        { juce::ModifierKeys (juce::ModifierKeys::altModifier), juce::String (juce::CharPointer_UTF8 ("Vary \xc2\xb1" "25 %")), "alt" },
+        { juce::ModifierKeys(), valueText, "released" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.readout);
+        juce::ModifierKeys::currentModifiers = step.keys;
+        peer.handleModifierKeysChange();
+        EXPECT_EQ (knob.getValueText(), step.readout);
+
+        peer.performAnyPendingRepaintsNow();
+        EXPECT_TRUE (samePixels (peer.window, editortest::render (*h.editor)));
+        EXPECT_EQ (samePixels (peer.window, showingValue), step.readout == valueText);
+        kittest::saveScreenshot (peer.window.getClippedImage (knob.getBounds()), "editor-knob-readout-" + step.shot);
+    }
+
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 } // namespace
