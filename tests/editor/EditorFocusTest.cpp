@@ -131,14 +131,11 @@ juce::Image stack (const std::vector<juce::Image>& rows)
     return sheet;
 }
 
-TEST (EditorFocus, EveryStopOfTheTabOrderShowsItsFocusOrIgnoresReturnAndSpace)
+/** Tabs once round the window from its first focusable component, checking every stop. */
+void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
 {
-    EditorHarness h;
-    ASSERT_TRUE (h.load (editortest::writeLoopFile ("tab order.wav", 2.0)));
     auto& e = *h.editor;
-    editortest::showOnDesktop (e);
     auto& peer = *e.getPeer();
-
     const auto all = juce::KeyboardFocusTraverser().getAllComponents (&e);
     ASSERT_GT (all.size(), 10u);
 
@@ -188,9 +185,24 @@ TEST (EditorFocus, EveryStopOfTheTabOrderShowsItsFocusOrIgnoresReturnAndSpace)
     // Contact sheets of the stops in Tab order, a dozen to a sheet.
     for (size_t i = 0; i < rows.size(); i += 12)
         kittest::saveScreenshot (stack ({ rows.begin() + (long) i, rows.begin() + (long) juce::jmin (i + 12, rows.size()) }),
-                                 "editor-focus-tab-order-" + juce::String ((int) i / 12 + 1));
+                                 sheetName + "-" + juce::String ((int) i / 12 + 1));
 
     // The walk went round every focusable component once and came back.
     EXPECT_EQ (visited, all) << "the stops, with their marked pixels: " << order.joinIntoString (", ");
+}
+
+TEST (EditorFocus, EveryStopOfTheTabOrderShowsItsFocusOrIgnoresReturnAndSpace)
+{
+    EditorHarness h;
+    ASSERT_TRUE (h.load (editortest::writeLoopFile ("tab order.wav", 2.0)));
+    editortest::showOnDesktop (*h.editor);
+
+    // At the design size and at the smallest the window can be made.
+    for (const auto& [width, height] : { std::pair { 976, 776 }, std::pair { 586, 466 } })
+    {
+        SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
+        h.editor->setSize (width, height);
+        walkTabOrder (h, "editor-focus-tab-order-" + juce::String (width));
+    }
 }
 } // namespace
