@@ -282,6 +282,7 @@ TEST (EditorRepaint, AltOverARestingVariedKnobSwitchesItsReadoutOnScreen)
     const auto showingValue = peer.window.createCopy();
 
     // The keys change as the windowing system reports them, the mouse still.
+    const RecordingPeer::ReportedModifierKeys keys;
     const struct { juce::ModifierKeys keys; juce::String readout, shot; } steps[] {
         { juce::ModifierKeys (juce::ModifierKeys::altModifier), juce::String (juce::CharPointer_UTF8 ("Vary \xc2\xb1" "25 %")), "alt" },
         { juce::ModifierKeys(), valueText, "released" },
@@ -299,8 +300,6 @@ TEST (EditorRepaint, AltOverARestingVariedKnobSwitchesItsReadoutOnScreen)
         EXPECT_EQ (samePixels (peer.window, showingValue), step.readout == valueText);
         kittest::saveScreenshot (peer.window.getClippedImage (knob.getBounds()), "editor-knob-readout-" + step.shot);
     }
-
-    juce::ModifierKeys::currentModifiers = {};
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <utility>
+
 // A window for a component whose peer, instead of a platform window, records
 // the regions asked to be repainted and paints them into one image, as the
 // Linux peer's repaint manager does: requests in physical pixels, each grown
@@ -71,6 +74,25 @@ public:
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
     void setAlpha (float) override                                    {}
     juce::StringArray getAvailableRenderingEngines() override         { return { "Software Renderer" }; }
+
+    /** While it lives, asking for the modifier keys "in real time" answers with
+        the keys a test put in juce::ModifierKeys::currentModifiers, as the Linux
+        peer does; the Windows one would read the real keyboard instead. */
+    struct ReportedModifierKeys
+    {
+        ReportedModifierKeys()
+            : saved (std::exchange (getNativeRealtimeModifiers, [] { return juce::ModifierKeys::currentModifiers; }))
+        {
+        }
+
+        ~ReportedModifierKeys()
+        {
+            getNativeRealtimeModifiers = saved;
+            juce::ModifierKeys::currentModifiers = {};
+        }
+
+        std::function<juce::ModifierKeys()> saved;
+    };
 
     juce::Rectangle<int> bounds;
     juce::RectangleList<int> dirty, physicalDirty;   // logical and physical pixels
