@@ -8,13 +8,15 @@
 #include "tests/kit/GlyphRecorder.h"
 #include "tests/kit/WidgetTestSupport.h"
 
-#include <set>
+#include <limits>
 
 // Every text the editor shows is drawn whole and inside the space its paint
 // gives it, at every size the window can take.
 namespace
 {
 using editortest::EditorHarness;
+
+constexpr float minimumTextHeight = 5.5f;
 
 juce::String withoutSpaces (const juce::String& text)
 {
@@ -29,6 +31,18 @@ void expectDrawnWhole (juce::Component& c, const juce::String& expected, const j
     const auto drawn = kittest::readGlyphs (glyphs, withoutSpaces (expected));
 
     EXPECT_EQ (drawn, withoutSpaces (expected)) << what << ": drew \"" << drawn << "\" for \"" << expected << "\"";
+
+    // Shrinking to fit stays readable: at the smallest size the smallest text
+    // the editor draws is about 5.8 px high.
+    auto smallest = std::numeric_limits<float>::max();
+
+    for (const auto& glyph : glyphs)
+        smallest = juce::jmin (smallest, glyph.height);
+
+    if (! glyphs.empty())
+    {
+        EXPECT_GE (smallest, minimumTextHeight) << what << " \"" << expected << "\"";
+    }
 
     for (const auto& glyph : glyphs)
     {

@@ -17,6 +17,7 @@ struct DrawnGlyph
     juce::Typeface::Ptr face;
     juce::Rectangle<float> ink;     // in the painted component's coordinates
     juce::Rectangle<float> clip;    // likewise
+    float height = 0.0f;            // of the font, in the component's pixels
 };
 
 class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
@@ -38,7 +39,8 @@ public:
                                      .followedBy (t);
             glyphs.push_back ({ glyphNumber, face,
                                 outline.getBoundsTransformed (toGlyph.followedBy (userToComponent())),
-                                getClipBounds().toFloat().transformedBy (userToComponent()) });
+                                getClipBounds().toFloat().transformedBy (userToComponent()),
+                                font.getHeight() });
         }
 
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
