@@ -34,7 +34,7 @@ public:
         {
             face->getOutlineForGlyph (glyphNumber, outline);
 
-            // The user space of this call, brought back to the component's own.
+            // The glyph's outline placed as this call places it, in the painted component's coordinates.
             const auto toGlyph = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
                                      .followedBy (t);
             glyphs.push_back ({ glyphNumber, face,
@@ -49,7 +49,8 @@ public:
     std::vector<DrawnGlyph> glyphs;
 
 private:
-    /** Component painting only moves the origin; the offset is the clip's move. */
+    /** Painting a component and its children only moves the origin, so user
+        space is the painted component's space shifted by the current offset. */
     juce::AffineTransform userToComponent()
     {
         return juce::AffineTransform::translation (stack->transform.offset.toFloat());
