@@ -307,4 +307,13 @@ float textWidth (const juce::Font& font, const juce::String& text)
     return font.getStringWidthFloat (text);
 }
 
+float fitFactor (float width, float room)
+{
+    if (width <= room)
+        return 1.0f;
+
+    // Just under the exact ratio, so that rounding never leaves the text a hair too wide.
+    return room > 0.0f ? 0.999f * room / width : 0.0f;
+}
+
 } // namespace qx::theme

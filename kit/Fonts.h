@@ -45,4 +45,10 @@ FaceName faceNameOf (const juce::Typeface& face);
 /** The one way the kit measures a single line of text. */
 float textWidth (const juce::Font& font, const juce::String& text);
 
+/** By how much text of the given width must shrink to take no more than room:
+    1 when it fits, else a little under room / width (0 without room). A line's
+    width grows in proportion to the font height, so a height scaled by this
+    factor fits the text into the room. */
+float fitFactor (float width, float room);
+
 } // namespace qx::theme

@@ -292,10 +292,23 @@ void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, float s,
     const auto parts = splitValueText (text);
     const auto hasUnit = parts.unit.isNotEmpty();
 
-    const auto numberHeight = juce::jmax (11.0f * s, 10.0f);
+    auto numberHeight = juce::jmax (11.0f * s, 10.0f);
+    auto unitHeight = juce::jmax (10.5f * s, 10.0f);
+    auto gap = hasUnit ? juce::jmax (2.5f * s, 1.5f) : 0.0f;
+
+    {
+        // The fonts keep a legible floor while the knob shrinks; where that no
+        // longer fits the widest pill, number, gap and unit shrink together.
+        const auto width = theme::textWidth (theme::monoFont (numberHeight, true), parts.number) + gap
+                         + (hasUnit ? theme::textWidth (theme::makeFont (theme::uiTypeface(), unitHeight, juce::Font::plain), parts.unit) : 0.0f);
+        const auto k = theme::fitFactor (width, area.getWidth() - 2.0f * s - 2.0f * valueTextInset * s);
+        numberHeight *= k;
+        unitHeight *= k;
+        gap *= k;
+    }
+
     const auto numberFont = theme::monoFont (numberHeight, true);
-    const auto unitFont = theme::makeFont (theme::uiTypeface(), juce::jmax (10.5f * s, 10.0f), juce::Font::plain);
-    const auto gap = hasUnit ? juce::jmax (2.5f * s, 1.5f) : 0.0f;
+    const auto unitFont = theme::makeFont (theme::uiTypeface(), unitHeight, juce::Font::plain);
     const auto nw = theme::textWidth (numberFont, parts.number);
     const auto uw = hasUnit ? theme::textWidth (unitFont, parts.unit) : 0.0f;
     const auto total = nw + gap + uw;

@@ -69,8 +69,12 @@ struct ValueTextParts
 
 ValueTextParts splitValueText (const juce::String& text);
 
-/** The value readout under a knob: a pill holding the number and its unit. */
+/** The value readout under a knob: a pill holding the number and its unit.
+    A text too wide for the widest pill the area allows is drawn smaller. */
 void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, float scale,
                     const juce::Slider& slider, const juce::String& text);
+
+/** Design units kept clear between a value text and the ends of its pill. */
+constexpr float valueTextInset = 2.0f;
 
 } // namespace qx

@@ -14,6 +14,23 @@ namespace
     {
         return theme::makeFont (theme::uiTypeface(), height, juce::Font::plain);
     }
+
+    /** Design units kept clear at each side of a caption, so that the captions
+        of neighbouring knobs never run together. */
+    constexpr float captionMargin = 2.0f;
+
+    float captionRoom (float width, float s)
+    {
+        return width - 2.0f * captionMargin * s;
+    }
+}
+
+juce::Font KnobWithLabel::captionFont (const juce::String& caption, float height, float width, float s)
+{
+    // The caption keeps a legible floor while the knob shrinks; where that no
+    // longer fits the cell, it shrinks further rather than being cut.
+    const auto k = theme::fitFactor (theme::textWidth (uiFontAt (height), caption), captionRoom (width, s));
+    return uiFontAt (height * k);
 }
 
 KnobWithLabel::KnobWithLabel (const juce::String& caption)
@@ -104,7 +121,7 @@ void KnobWithLabel::paint (juce::Graphics& g)
     const auto H = juce::jmax (1.2f * f, s * metrics.labelHeight);
 
     g.setColour (slider.isEnabled() ? colour (68) : colour (70));
-    g.setFont (uiFontAt (f));
+    g.setFont (captionFont (label.getText(), f, w, s));
     g.drawText (label.getText(),
                 juce::Rectangle<float> (0.0f, s * metrics.labelTop + (s * metrics.labelHeight - H) / 2.0f, w, H),
                 juce::Justification::centred, true);
@@ -123,16 +140,21 @@ void KnobWithLabel::paintCompact (juce::Graphics& g, float s, const juce::String
     if (! slider.isMouseOverOrDragging())
     {
         g.setColour (slider.isEnabled() ? colour (68).withAlpha (0.8f) : colour (70));
-        g.setFont (uiFontAt (f));
+        g.setFont (captionFont (label.getText(), f, w, s));
         g.drawText (label.getText(), juce::Rectangle<float> (0.0f, y, w, H), juce::Justification::centred, true);
         return;
     }
 
     const auto parts = splitValueText (valueText);
     const auto hasUnit = parts.unit.isNotEmpty();
-    const auto numberFont = theme::monoFont (f, true);
-    const auto unitFont = uiFontAt (juce::jmax (11.0f * s, 10.0f));
-    const auto gap = hasUnit ? juce::jmax (2.0f * s, 1.5f) : 0.0f;
+    const auto unitHeight = juce::jmax (11.0f * s, 10.0f);
+    const auto naturalGap = hasUnit ? juce::jmax (2.0f * s, 1.5f) : 0.0f;
+    const auto k = theme::fitFactor (theme::textWidth (theme::monoFont (f, true), parts.number) + naturalGap
+                                        + (hasUnit ? theme::textWidth (uiFontAt (unitHeight), parts.unit) : 0.0f),
+                                     captionRoom (w, s));
+    const auto numberFont = theme::monoFont (f * k, true);
+    const auto unitFont = uiFontAt (unitHeight * k);
+    const auto gap = naturalGap * k;
     const auto numberWidth = theme::textWidth (numberFont, parts.number);
     const auto unitWidth = hasUnit ? theme::textWidth (unitFont, parts.unit) : 0.0f;
     const auto X = w / 2.0f - (numberWidth + gap + unitWidth) / 2.0f;

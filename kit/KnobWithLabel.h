@@ -33,6 +33,10 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
+    /** The caption's font at a height, made smaller where the caption would not
+        fit a cell of that width at scale s. */
+    static juce::Font captionFont (const juce::String& caption, float height, float width, float s);
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

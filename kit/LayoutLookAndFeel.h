@@ -23,6 +23,9 @@ public:
     /** The owning editor's pixels per design unit; the editor writes it when resized. */
     float scale = 1.0f;
 
+protected:
+    float comboBoxDetailScale() const override   { return scale; }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };

@@ -448,10 +448,20 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     if (button.getConnectedEdgeFlags() == 0 && ! theme::isOnDark (&button))
         textHeight = juce::jmax (0, textHeight - 1);
 
-    g.setFont (getTextButtonFont (button, h));
-    g.drawFittedText (theme::formatLabel (button.getButtonText()),
-                      inset, 1 + (down ? 1 : 0), juce::jmax (0, w - 2 * inset), textHeight,
-                      juce::Justification::centred, 1, compact ? 1.0f : 0.8f);
+    const auto caption = theme::formatLabel (button.getButtonText());
+    const auto room = juce::jmax (0, w - 2 * inset);
+    const auto squeeze = compact ? 1.0f : 0.8f;
+    auto font = getTextButtonFont (button, h);
+
+    // A text that would not fit even squeezed is drawn smaller rather than cut.
+    const auto k = theme::fitFactor (squeeze * theme::textWidth (font, caption), (float) room);
+
+    if (k < 1.0f)
+        font = font.withHeight (font.getHeight() * k);
+
+    g.setFont (font);
+    g.drawFittedText (caption, inset, 1 + (down ? 1 : 0), room, textHeight,
+                      juce::Justification::centred, 1, squeeze);
 }
 
 //==============================================================================

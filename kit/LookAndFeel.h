@@ -96,6 +96,12 @@ public:
     const juce::Colour text             { 0xffefe5d8 };
     const juce::Colour textDim          { 0xff9b8f81 };
 
+protected:
+    /** Pixels per design unit for the fixed sizes of the combo-box drawing
+        (corner, arrow, margins), so that a box drawn larger keeps its shape;
+        1 here, the editor's scale in the layout look-and-feel. */
+    virtual float comboBoxDetailScale() const   { return 1.0f; }
+
 private:
     void applyColours();
 

@@ -51,9 +51,9 @@ bool sliderIsBipolar (const juce::Slider& slider)
     return slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0;
 }
 
-int comboBoxArrowSpace (int width, int height)
+int comboBoxArrowSpace (int width, int height, float detailScale)
 {
-    return hasArrow (width, height) ? juce::jmin (height + 2, 20) : 0;
+    return hasArrow (width, height) ? juce::jmin (height + 2, juce::roundToInt (20.0f * detailScale)) : 0;
 }
 
 //==============================================================================
@@ -104,7 +104,8 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
                                 int, int, int, int, juce::ComboBox& box)
 {
     const auto w = (float) width, h = (float) height;
-    const auto cs = juce::jmin (0.3f * h, 5.0f);
+    const auto k = comboBoxDetailScale();
+    const auto cs = juce::jmin (0.3f * h, 5.0f * k);
     const auto a = enabledAlpha (box);
     const auto dark = theme::isOnDark (&box);
     const auto over = box.isMouseOver (true);
@@ -139,15 +140,18 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
     if (hasArrow (box.getWidth(), box.getHeight()))
     {
         g.setColour ((dark ? colour (45) : colour (68)).withMultipliedAlpha (a));
-        const auto s = juce::jmin (0.3f * h, 8.0f);
-        const auto bx = w - s - 6.0f;
+        const auto s = juce::jmin (0.3f * h, 8.0f * k);
+        const auto bx = w - s - 6.0f * k;
         const auto cy = h / 2.0f;
 
         juce::Path arrow;
         arrow.startNewSubPath (bx - 0.42f * s, cy - 0.2f * s);
         arrow.lineTo (bx, cy + 0.22f * s);
         arrow.lineTo (bx + 0.42f * s, cy - 0.2f * s);
-        g.strokePath (arrow, juce::PathStrokeType (1.25f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        // Thicker when drawn larger, never thinner than at the design size.
+        g.strokePath (arrow, juce::PathStrokeType (1.25f * juce::jmax (k, 1.0f),
+                                                   juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     if (box.hasKeyboardFocus (true))
@@ -160,8 +164,9 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
 void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     const auto w = box.getWidth(), h = box.getHeight();
-    const auto arrow = comboBoxArrowSpace (w, h);
-    const auto inset = juce::jmin (w / 10, 8);
+    const auto k = comboBoxDetailScale();
+    const auto arrow = comboBoxArrowSpace (w, h, k);
+    const auto inset = juce::jmin (w / 10, juce::roundToInt (8.0f * k));
     const auto centred = box.getJustificationType().testFlags (juce::Justification::horizontallyCentred);
 
     // Centred text splits the arrow's room between both sides; other text leaves it on the right.

@@ -21,7 +21,8 @@ ToggleLayout toggleLayout (const juce::ToggleButton& button);
     slider has one, else whether its range spans zero. */
 bool sliderIsBipolar (const juce::Slider& slider);
 
-/** Width a combo box keeps free for its arrow (none on boxes too narrow for one). */
-int comboBoxArrowSpace (int width, int height);
+/** Width a combo box keeps free for its arrow (none on boxes too narrow for one),
+    its fixed sizes drawn at the given pixels per design unit. */
+int comboBoxArrowSpace (int width, int height, float detailScale = 1.0f);
 
 } // namespace qx

@@ -17,9 +17,12 @@ EditorShell::EditorShell (juce::AudioProcessor& p, juce::String editorTitle, lay
       layout (std::move (solvedLayout))
 {
     addAndMakeVisible (helpBar);
+    addAndMakeVisible (resizeGrip);
 
+    // The host may resize; the framework's own corner is left out, since the
+    // help bar draws the grip and our handle lies over it.
     const auto w = layout.width, h = layout.height;
-    setResizable (true, true);
+    setResizable (true, false);
     setResizeLimits (juce::roundToInt (minimumScale * (float) w), juce::roundToInt (minimumScale * (float) h),
                      juce::roundToInt (maximumScale * (float) w), juce::roundToInt (maximumScale * (float) h));
     getConstrainer()->setFixedAspectRatio (w > 0 && h > 0 ? (double) w / (double) h : 0.0);

@@ -2,6 +2,7 @@
 
 #include "kit/HelpLine.h"
 #include "kit/layout/LayoutEditor.h"
+#include "kit/layout/ResizeGrip.h"
 #include "kit/layout/SectionDice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,8 @@ namespace qx
 
 /** Base of an editor built from a solved layout: owns the layout, the help
     line and one dice button per section, and resizes between 0.6 and 2.5 times
-    its design size at a fixed aspect ratio.
+    its design size at a fixed aspect ratio, by the host or by the grip drawn
+    at the right end of the help bar.
 
     A derived editor builds and tags its controls, then calls initialiseShell();
     its resized() places the help bar and the dice buttons. */
@@ -45,6 +47,7 @@ protected:
     juce::String title;
     layout::Result layout;
     HelpBar helpBar;
+    ResizeGrip resizeGrip { *this, getConstrainer(), helpBar };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorShell)

@@ -301,3 +301,75 @@ TEST_F (KitControlsFixture, LabelsAndMenuBackground)
 }
 
 } // namespace
+
+namespace
+{
+/** A layout look-and-feel's combo box of the editor's design size (76 x 26) drawn
+    at a scale, with no text; what is light in it is its arrow. */
+struct ScaledComboBox
+{
+    explicit ScaledComboBox (float scale)
+    {
+        lnf.scale = scale;
+        box.setLookAndFeel (&lnf);
+        box.setJustificationType (juce::Justification::centred);
+        box.setBounds (0, 0, juce::roundToInt (76.0f * scale), juce::roundToInt (26.0f * scale));
+        image = kittest::renderComponent (box, colour (3));
+    }
+
+    ~ScaledComboBox() { box.setLookAndFeel (nullptr); }
+
+    juce::Rectangle<int> arrowArea() const
+    {
+        juce::Rectangle<int> area;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+        return area;
+    }
+
+    /** How far along the diagonal from the top-left corner the body begins. */
+    int cornerInset() const
+    {
+        int d = 0;
+
+        while (d < image.getHeight() && kittest::colourDistance (image.getPixelAt (d, d), colour (3)) < 12)
+            ++d;
+
+        return d;
+    }
+
+    qx::layout::LookAndFeel lnf { colour (46) };
+    juce::ComboBox box;
+    juce::Image image;
+};
+}
+
+TEST (KitComboBoxScale, ArrowCornerAndArrowRoomGrowWithTheEditor)
+{
+    ScaledComboBox small (1.0f), large (2.5f);
+    kittest::saveScreenshot (large.image, "combo_x2.5");
+
+    const auto arrow1 = small.arrowArea(), arrow25 = large.arrowArea();
+    ASSERT_FALSE (arrow1.isEmpty());
+    ASSERT_FALSE (arrow25.isEmpty());
+
+    // The arrow spans 2.5 times as much, and keeps its place relative to the right edge.
+    EXPECT_NEAR ((float) arrow25.getWidth() / (float) arrow1.getWidth(), 2.5f, 0.35f);
+    EXPECT_NEAR ((float) arrow25.getHeight() / (float) arrow1.getHeight(), 2.5f, 0.5f);
+    EXPECT_NEAR ((float) (large.image.getWidth() - arrow25.getRight()),
+                 2.5f * (float) (small.image.getWidth() - arrow1.getRight()), 3.0f);
+
+    // The corner rounds by the same share of the box.
+    EXPECT_NEAR ((float) large.cornerInset(), 2.5f * (float) small.cornerInset(), 2.0f)
+        << small.cornerInset() << " at 1x";
+
+    // The text keeps clear of the larger arrow.
+    juce::Label label;
+    large.lnf.positionComboBoxText (large.box, label);
+    EXPECT_LE (label.getRight(), arrow25.getX());
+    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (44, 0, 102, 65));
+}
