@@ -2,6 +2,7 @@
 
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/kit/WidgetTestSupport.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <functional>
@@ -169,14 +170,16 @@ TEST (EditorFiles, TheLoadDialogLoadsWhatIsChosenAndGoesWithTheEditor)
     auto* open = findDescendant<juce::TextButton> (*dialog, [&] (juce::TextButton& b)
                                                    { return b.getButtonText() == browser->getActionVerb(); });
     ASSERT_NE (open, nullptr);
+
+    // The dialog enables Open once it hears of the name. The name box tells it
+    // through the message loop; the file list tells it at once only if the
+    // browser's own thread has already read the folder, which is a race.
+    messageloop::deliverPosted();
     ASSERT_TRUE (open->isEnabled());
     widgettest::click (*open);
 
-    // The dialog hands its result over through the message loop (a few ms;
-    // the bound only keeps a broken dialog from hanging the run).
-    for (int i = 0; i < 3000 && h.processor.sampleData == nullptr; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    // The dialog hands its result over through the message loop.
+    EXPECT_TRUE (messageloop::waitFor ([&] { return h.processor.sampleData != nullptr; }));
     h.deliver();
     ASSERT_NE (h.processor.sampleData, nullptr);
     EXPECT_EQ (h.processor.sampleData->name, juce::String ("dialog"));

@@ -2,6 +2,7 @@
 
 #include "engine/OndelProcessor.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/ProcessorHarness.h"
 
 #include <thread>
@@ -67,7 +68,7 @@ TEST (HandOver, PublishingEmptiesOrFillsBothSlotsAndTellsListeners)
     EXPECT_EQ (processor.sampleData, nullptr);
     EXPECT_EQ (record.use_count(), 1) << "both slots let go";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    messageloop::deliverPosted();
     EXPECT_EQ (counter.count, 1) << "change messages coalesce";
     processor.sampleBroadcaster.removeChangeListener (&counter);
 }
@@ -164,7 +165,7 @@ TEST (Reslicing, WithoutASampleNothingIsPublished)
     setChoice (processor, "sliceMode", 1);
     setChoice (processor, "sliceCount", 0);
     processor.handleUpdateNowIfNeeded();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    messageloop::deliverPosted();
 
     EXPECT_EQ (processor.sampleData, nullptr);
     EXPECT_EQ (counter.count, 0);
@@ -179,7 +180,7 @@ TEST (Reslicing, RunsOnTheMessageThreadAfterAChangeFromAnyThread)
     std::thread automation ([&] { setChoice (processor, "sliceCount", 0); });
     automation.join();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    messageloop::deliverPosted();
     EXPECT_EQ (processor.sampleData->getNumSlices(), 4);
 }
 

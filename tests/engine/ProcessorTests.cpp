@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/OndelProcessor.h"
+#include "tests/support/MessageLoop.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ TEST (Processor, DestroyingWithAnUpdatePendingRunsNothing)
         EXPECT_TRUE (processor.isUpdatePending());
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    messageloop::deliverPosted();
     EXPECT_EQ (CountingProcessor::asyncUpdates, 0);
 }
 

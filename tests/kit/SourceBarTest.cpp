@@ -5,6 +5,7 @@
 
 #include "tests/kit/KitTestSupport.h"
 #include "tests/kit/LayoutTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 namespace
 {
@@ -281,7 +282,7 @@ TEST (KitSourceBar, ItemTextsReplaceButtonLabelAndComboBoxTexts)
     EXPECT_EQ (pick->getSelectedId(), 0);
     EXPECT_EQ (pick->getText(), juce::String ("Three"));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    messageloop::deliverPosted();
     EXPECT_EQ (choices, 0);                              // set without notification
 }
 

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 // Helpers for the kit's widget tests: clicks, synthetic mouse events, and a
@@ -14,7 +16,7 @@ namespace widgettest
 inline void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    messageloop::deliverPosted();
 }
 
 inline juce::ModifierKeys alt()          { return juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier); }
