@@ -25,6 +25,18 @@ struct SampleData
 
 using SampleDataPtr = std::shared_ptr<SampleData>;
 
+/** The largest magnitude a loaded sample holds: the loader clamps beyond it
+    (and turns NaN and infinities into 0). 2^32 is far above any real
+    recording, even a float file written at 32-bit integer scale (2^31), and
+    small enough that no stage can overflow a float at any setting. The
+    worst-case gains multiplied, intermediate values counted, stay below
+    10^10: 16 voices with their interpolation's terms 20 (12 inside one
+    interpolation), 24 grains and full width 48, the filter at full
+    resonance under 100, the bit reduction's division by its step 16,384,
+    then 0.95 feedback and +12 dB 84. 2^32 times that is 4e19, against the
+    largest float's 3.4e38. */
+inline constexpr float maxSampleMagnitude = 4294967296.0f;
+
 /** 0, 1, ..., n - 1; empty when n is below 1. */
 std::vector<int> makeIdentityOrder (int n);
 } // namespace ondel

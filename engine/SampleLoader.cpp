@@ -1,10 +1,10 @@
 #include "engine/OndelProcessor.h"
+#include "engine/ReaderChunkChecks.h"
 #include "engine/SliceAnalysis.h"
 #include "engine/TempoGuess.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -131,37 +131,16 @@ std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader&
 
     return buffer;
 }
-/** The framework's WAV reader allocates and walks each metadata chunk at the
-    size its header claims, whatever the file's size: a tiny file whose chunk
-    claims gigabytes takes it minutes. False when a chunk the reader would
-    parse runs past the end of the file (the audio itself may: it is bounded
-    when read). */
-bool wavChunksFitTheFile (const juce::File& file)
+
+/** False when the framework's reader for this format would be stalled by
+    the file's chunk headers (they claim more than the file holds). */
+bool chunksAreSafeToRead (const juce::AudioFormat& format, const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    if (format.getFormatName() == "WAV file")
+        return ondel::wavChunksAreSafeToRead (file);
 
-    if (! in.openedOk())
-        return true;
-
-    const auto total = in.getTotalLength();
-    char tag[4] = {};
-
-    if (in.read (tag, 4) != 4 || (std::memcmp (tag, "RIFF", 4) != 0 && std::memcmp (tag, "RF64", 4) != 0))
-        return true;
-
-    for (juce::int64 position = 12; position + 8 <= total;)
-    {
-        if (! in.setPosition (position) || in.read (tag, 4) != 4)
-            return true;
-
-        const auto length = (juce::uint32) in.readInt();
-        const auto end = position + 8 + (juce::int64) length + (juce::int64) (length & 1);
-
-        if (end > total)
-            return std::memcmp (tag, "data", 4) == 0; // the reader reads no chunk after that
-
-        position = end;
-    }
+    if (format.getFormatName() == "AIFF file")
+        return ondel::aiffChunksAreSafeToRead (file);
 
     return true;
 }
@@ -177,7 +156,7 @@ std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager&
         if (! format->canHandleFile (file))
             continue;
 
-        if (format->getFormatName() == "WAV file" && ! wavChunksFitTheFile (file))
+        if (! chunksAreSafeToRead (*format, file))
             continue;
 
         auto input = std::make_unique<WatchedFileStream> (file);
@@ -272,12 +251,16 @@ bool OndelProcessor::loadSampleFile (const juce::File& file)
         if (numSamples < 1)
             return false;
 
-        // A damaged float file or stream can decode to NaN or infinity, which would
-        // reach the output and poison the filter and delay states.
+        // A damaged float file or stream can decode to NaN, infinity or values
+        // near the largest float, whose interpolation overflows; any of them
+        // would reach the output and stay in the filter and delay states.
         for (int c = 0; c < buffer->getNumChannels(); ++c)
         {
             auto* samples = buffer->getWritePointer (c);
-            std::replace_if (samples, samples + numSamples, [] (float x) { return ! std::isfinite (x); }, 0.0f);
+            std::transform (samples, samples + numSamples, samples, [] (float x)
+            {
+                return std::isfinite (x) ? juce::jlimit (-ondel::maxSampleMagnitude, ondel::maxSampleMagnitude, x) : 0.0f;
+            });
         }
 
         data = std::make_shared<ondel::SampleData>();

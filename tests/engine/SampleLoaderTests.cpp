@@ -2,6 +2,7 @@
 
 #include "engine/OndelProcessor.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ProcessorHarness.h"
 
 #include <cstdio>
 
@@ -36,6 +37,18 @@ void expectSameSample (const OndelProcessor& processor, const ondel::SampleDataP
         EXPECT_EQ (processor.sampleData->order, order);
     }
     EXPECT_EQ (processor.selectedSlice.load(), selected);
+}
+/** Loads a short stereo sine and selects a slice: what a refused load must leave. */
+ondel::SampleDataPtr loadASample (OndelProcessor& processor, int selected)
+{
+    const auto file = fixtures::makeTempFile ("playing.wav");
+
+    if (! fixtures::writeAudioFile (file, fixtures::makeSine (2, 22050, 44100.0, 220.0), 44100.0)
+        || ! processor.loadSampleFile (file))
+        return nullptr;
+
+    processor.selectedSlice = selected;
+    return processor.sampleData;
 }
 } // namespace
 
@@ -328,3 +341,230 @@ TEST (Loader, NonFiniteSamplesInAFloatFileLoadAsSilence)
         EXPECT_EQ (loaded.getSample (0, index), 0.0f) << index;
     EXPECT_NEAR (loaded.getSample (0, 50), audio.getSample (0, 50), 1.0e-6f);
 }
+
+// Headers whose chunks claim more than the file holds where the framework's
+// reader would follow the claim: refused before that reader sees them.
+TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
+{
+    OndelProcessor processor;
+    const auto before = loadASample (processor, 3);
+    ASSERT_NE (before, nullptr);
+
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+    } cases[] = {
+        // 65,531 markers claimed by chunks of 2 bytes: the reader walks every
+        // one of them, about 1.5 s a chunk.
+        { "markers.aif", [] (const juce::File& f) { return fixtures::writeAiffWithOverclaimingMarkers (f, 4, false)
+                                                            && f.getSize() == 52; } },
+        { "markers before the audio.aif", [] (const juce::File& f)
+          { return fixtures::writeAiffWithOverclaimingMarkers (f, 1, true); } },
+        // The reader would walk past the end of the file for ever.
+        { "labels past the end.wav", [] (const juce::File& f)
+          { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::listClaimsMore); } },
+        // The reader would read the rest of the file as each label's text.
+        { "labels without an id.wav", [] (const juce::File& f)
+          { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::labelShorterThanItsId); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = fixtures::makeTempFile (c.name);
+        ASSERT_TRUE (c.write (file)) << c.name;
+        EXPECT_FALSE (processor.loadSampleFile (file)) << c.name;
+        expectSameSample (processor, before, before->order, 3);
+    }
+}
+
+TEST (Loader, MetadataChunksThatFitTheirFilesLoadAsBefore)
+{
+    auto wavMetadata = juce::WavAudioFormat::createBWAVMetadata ("a take", "ondel", "ref", juce::Time (2024, 1, 2, 3, 4), 4410, "A=PCM");
+    wavMetadata.set ("NumSampleLoops", "2");
+    wavMetadata.set ("Loop0Start", "100");
+    wavMetadata.set ("Loop0End", "900");
+    wavMetadata.set ("Loop1Start", "1000");
+    wavMetadata.set ("Loop1End", "4000");
+    wavMetadata.set ("NumCuePoints", "2");
+    wavMetadata.set ("Cue0Identifier", "1");
+    wavMetadata.set ("Cue0Offset", "10");
+    wavMetadata.set ("Cue1Identifier", "2");
+    wavMetadata.set ("Cue1Offset", "2000");
+    wavMetadata.set ("NumCueLabels", "2");
+    wavMetadata.set ("CueLabel0Identifier", "1");
+    wavMetadata.set ("CueLabel0Text", "odd");
+    wavMetadata.set ("CueLabel1Identifier", "2");
+    wavMetadata.set ("CueLabel1Text", "even");
+    wavMetadata.set ("NumCueRegions", "1");
+    wavMetadata.set ("CueRegion0Identifier", "1");
+    wavMetadata.set ("CueRegion0SampleLength", "500");
+    wavMetadata.set ("CueRegion0Text", "a region");
+    wavMetadata.set (juce::WavAudioFormat::riffInfoArtist, "someone");
+    wavMetadata.set ("LowNote", "10");
+    wavMetadata.set ("HighNote", "100");
+    wavMetadata.set (juce::WavAudioFormat::acidBeats, "8");
+
+    juce::StringPairArray aiffMetadata;
+    aiffMetadata.set ("NumCuePoints", "3");
+    aiffMetadata.set ("NumCueLabels", "3");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        aiffMetadata.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        aiffMetadata.set ("Cue" + juce::String (i) + "Offset", juce::String (i * 1000));
+        aiffMetadata.set ("CueLabel" + juce::String (i) + "Identifier", juce::String (i + 1));
+        aiffMetadata.set ("CueLabel" + juce::String (i) + "Text", juce::String ("marker ").paddedRight ('x', 7 + i));
+    }
+
+    aiffMetadata.set ("NumCueNotes", "1");
+    aiffMetadata.set ("CueNote0Text", "a comment");
+    aiffMetadata.set ("LowNote", "10");
+    aiffMetadata.set ("HighNote", "100");
+
+    const auto audio = fixtures::makeDistinctChannels (2, 4410, 44100.0);
+
+    for (const auto& [name, metadata] : { std::pair { "tagged.wav", wavMetadata }, std::pair { "marked.aif", aiffMetadata } })
+    {
+        const auto file = fixtures::makeTempFile (name);
+        ASSERT_TRUE (fixtures::writeAudioFile (file, audio, 44100.0, 16, metadata)) << name;
+        const auto decoded = fixtures::readAudioFile (file);
+        ASSERT_EQ (decoded.lengthInSamples, 4410) << name;
+
+        OndelProcessor processor;
+        ASSERT_TRUE (processor.loadSampleFile (file)) << name;
+        const auto& loaded = *processor.sampleData->buffer;
+        ASSERT_EQ (loaded.getNumSamples(), 4410) << name;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4410; ++i)
+                ASSERT_EQ (loaded.getSample (ch, i), decoded.audio.getSample (ch, i)) << name << " " << ch << " " << i;
+    }
+}
+
+TEST (Loader, AWavWithUnpaddedChunksAfterAnOddDataChunkLoadsAndPlays)
+{
+    const double rate = 22050.0;
+    const auto file = fixtures::makeTempFile ("tracker sample.wav");
+    ASSERT_TRUE (fixtures::writeWavWithUnpaddedChunks (file, fixtures::makeSine (1, 2425, rate, 441.0, 0.8f), rate));
+    const auto decoded = fixtures::readAudioFile (file);
+    ASSERT_EQ (decoded.lengthInSamples, 2425);
+
+    harness::ProcessorHarness h;
+    harness::setParameter (h.processor, ondel::ids::sliceCount, 0.0f); // 4 slices
+    ASSERT_TRUE (h.processor.loadSampleFile (file));
+    const auto& loaded = *h.processor.sampleData->buffer;
+    ASSERT_EQ (loaded.getNumSamples(), 2425);
+    ASSERT_EQ (loaded.getNumChannels(), 1);
+
+    for (int i = 0; i < 2425; ++i)
+        ASSERT_EQ (loaded.getSample (0, i), decoded.audio.getSample (0, i)) << i;
+
+    // Each of the four slices sounds.
+    for (int note = 36; note < 40; ++note)
+    {
+        const auto out = h.render (2048, { { 0, harness::noteOn (note) } });
+        EXPECT_GT (harness::peak (out, 0), 0.3f) << note;
+        EXPECT_LE (harness::peak (out, 0), 1.0f) << note;
+    }
+}
+
+TEST (Loader, HugeAndNonFiniteFloatSamplesAreBoundedAndHonestOnesKeptExactly)
+{
+    auto audio = fixtures::makeOverloudFloatAudio (2, 400);
+    // Honest values, loud ones too, in the second half.
+    const auto honest = fixtures::makeNoise (2, 200, 1.5f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        audio.copyFrom (ch, 200, honest, ch, 0, 200);
+
+    audio.setSample (0, 300, 32767.0f);
+    audio.setSample (1, 300, -2147483648.0f);
+    audio.setSample (0, 301, ondel::maxSampleMagnitude);
+    audio.setSample (1, 301, 1.0e-30f);
+
+    const auto file = fixtures::makeTempFile ("damaged float.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, audio, 44100.0, 32));
+    ASSERT_EQ (fixtures::readAudioFile (file).audio.getSample (0, 0), 1.0e38f);
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& loaded = *processor.sampleData->buffer;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto x = audio.getSample (ch, i);
+            const auto expected = ! std::isfinite (x) ? 0.0f
+                                : std::abs (x) > ondel::maxSampleMagnitude ? std::copysign (ondel::maxSampleMagnitude, x)
+                                                                           : x;
+            ASSERT_EQ (loaded.getSample (ch, i), expected) << ch << " " << i;
+        }
+    }
+}
+
+struct ExtremeSettings
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> parameters;
+    std::vector<const char*> variedAtFullAmount;
+};
+
+void PrintTo (const ExtremeSettings& settings, std::ostream* os)
+{
+    *os << settings.name;
+}
+
+class LoaderOverloudFloat : public ::testing::TestWithParam<ExtremeSettings> {};
+
+// A ±1e38 square wave with NaN and infinities, played by 16 voices at once
+// for a second and then left to ring out: every output sample stays finite.
+TEST_P (LoaderOverloudFloat, NeverMakesTheOutputNonFinite)
+{
+    const auto& settings = GetParam();
+    const auto file = fixtures::makeTempFile ("overloud.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeOverloudFloatAudio (2, 48000, 1), 48000.0, 32));
+
+    harness::ProcessorHarness h (48000.0, 512);
+
+    for (const auto& [id, value] : settings.parameters)
+        h.setParameter (id, value);
+
+    for (const auto* id : settings.variedAtFullAmount)
+        h.processor.vary.amounts[h.processor.vary.indexOfParameter (id)] = 1.0f;
+
+    h.processor.vary.updateActiveCount();
+    ASSERT_TRUE (h.processor.loadSampleFile (file));
+
+    std::vector<harness::Event> notes;
+
+    for (int note = 36; note < 52; ++note)
+        notes.push_back ({ 0, harness::noteOn (note) });
+
+    for (int second = 0; second < 4; ++second)
+    {
+        if (second == 1)
+            for (int note = 36; note < 52; ++note)
+                notes.push_back ({ 0, harness::noteOff (note) });
+
+        const auto out = h.render (48000, notes);
+        notes.clear();
+        ASSERT_TRUE (harness::allFinite (out)) << settings.name << ", second " << second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, LoaderOverloudFloat, ::testing::Values (
+    ExtremeSettings { "dry", {}, {} },
+    ExtremeSettings { "loudest", { { "gain", 12.0f }, { "resonance", 8.0f }, { "filterType", 2.0f }, { "cutoff", 3000.0f },
+                                   { "lfoDepth", 1.0f }, { "lfoRate", 20.0f }, { "bits", 15.0f }, { "delayTime", 0.0f },
+                                   { "delayFeedback", 0.95f }, { "delayMix", 1.0f }, { "width", 2.0f }, { "grain", 1.0f },
+                                   { "grainMix", 1.0f }, { "grainSpray", 0.0f }, { "grainSize", 200.0f }, { "pitch", 24.0f },
+                                   { "loop", 1.0f } }, {} },
+    ExtremeSettings { "driven", { { "drive", 1.0f }, { "bits", 1.0f }, { "downsample", 40.0f },
+                                  { "gateFx", 1.0f }, { "vinyl", 1.0f }, { "vinylAmount", 1.0f }, { "filterType", 0.0f },
+                                  { "resonance", 8.0f }, { "cutoff", 20000.0f }, { "reverse", 1.0f }, { "doubleTime", 1.0f } }, {} },
+    ExtremeSettings { "varied", { { "gain", 12.0f }, { "resonance", 8.0f }, { "delayFeedback", 0.95f }, { "delayMix", 1.0f },
+                                  { "filterType", 1.0f } },
+                      { "gain", "resonance", "cutoff", "pitch", "delayFeedback", "bits", "width", "grainMix" } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });

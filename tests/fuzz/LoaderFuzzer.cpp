@@ -1,7 +1,8 @@
 // libFuzzer target: sample files come from anywhere. The first byte of an input
 // picks the file name's extension (and so which readers get the file), the rest
 // is the file. A load must either publish a well-formed record of finite audio
-// or change nothing, and the voices must play whatever it published.
+// or change nothing, and the voices must play whatever it published to a
+// finite output.
 
 #include <juce_events/juce_events.h>
 
@@ -136,10 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! fuzz::isFinite (*record->buffer))
         fuzz::fail ("loaded audio holds NaN or infinity");
 
+    if (record->buffer->getMagnitude (0, record->buffer->getNumSamples()) > ondel::maxSampleMagnitude)
+        fuzz::fail ("loaded audio is louder than a sample may be");
+
     if (record->path != file.getFullPathName() || processor.selectedSlice.load() != 0)
         fuzz::fail ("loaded record has the wrong path or selection");
 
     render (f);
+
+    if (! fuzz::isFinite (f.out))
+        fuzz::fail ("the loaded audio made the output non-finite");
+
     return 0;
 }
 

@@ -210,13 +210,22 @@ bool writeLoaderSeeds (const juce::File& folder)
         ok = writeSeed (folder, seed.name, loaderInput (seed.extension, file, written)) && ok;
     }
 
-    // Headers that claim more than their files hold.
+    // Headers that claim more than their files hold, and samples no decoder makes.
     const auto rate = 96000.0;
     const struct { const char* name; int extension; std::function<bool (const juce::File&)> write; } damaged[] = {
         { "wav-data-claims-4gb", 0, [rate] (const juce::File& f) { return fixtures::writeOverclaimingWav (f, rate); } },
         { "aif-frame-wider-than-reader", 1, [] (const juce::File& f) { return fixtures::writeOverwideAiff (f); } },
         { "flac-claims-2e36-frames", 2, [rate] (const juce::File& f)
           { return fixtures::writeOverclaimingFlac (f, fixtures::makeNoise (1, 300, 0.5f), rate); } },
+        { "aif-markers-claim-more", 1, [] (const juce::File& f)
+          { return fixtures::writeAiffWithOverclaimingMarkers (f, 4, false); } },
+        { "wav-labels-past-the-end", 0, [] (const juce::File& f)
+          { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::listClaimsMore); } },
+        { "wav-float-1e38", 0, [] (const juce::File& f)
+          { return fixtures::writeAudioFile (f, fixtures::makeOverloudFloatAudio (2, 100, 1), 44100.0, 32); } },
+        // Not damaged: as a music tracker writes it, and the framework's reader plays it.
+        { "wav-unpadded-after-odd-data", 0, [] (const juce::File& f)
+          { return fixtures::writeWavWithUnpaddedChunks (f, fixtures::makeNoise (1, 301, 0.5f), 22050.0); } },
     };
 
     for (const auto& seed : damaged)

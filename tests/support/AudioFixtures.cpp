@@ -79,7 +79,8 @@ namespace
     }
 
     std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, int numChannels,
-                                                           double sampleRate, int bitsPerSample)
+                                                           double sampleRate, int bitsPerSample,
+                                                           const juce::StringPairArray& metadata = {})
     {
         const auto format = formatForExtension (file);
 
@@ -96,7 +97,7 @@ namespace
 
         std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate,
                                                                                   (unsigned int) numChannels,
-                                                                                  bitsPerSample, {},
+                                                                                  bitsPerSample, metadata,
                                                                                   oggQualityIndex));
 
         if (writer == nullptr)
@@ -301,9 +302,9 @@ juce::File makeTempFile (const juce::String& fileName)
 
 //==============================================================================
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int bitsPerSample)
+                     double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
 {
-    auto writer = createWriter (file, buffer.getNumChannels(), sampleRate, bitsPerSample);
+    auto writer = createWriter (file, buffer.getNumChannels(), sampleRate, bitsPerSample, metadata);
 
     if (writer == nullptr)
         return false;
@@ -492,6 +493,142 @@ bool writeOverclaimingFlac (const juce::File& file, const juce::AudioBuffer<floa
                putInteger (bytes, 22, 0xffffffffu, 4, true);
                return true;
            });
+}
+
+bool writeWavWithUnpaddedChunks (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    return writeAudioFile (file, buffer, sampleRate, 8)
+        && patchFile (file, [] (juce::MemoryBlock& bytes)
+           {
+               const auto data = findTag (bytes, "data", 12);
+
+               if (data < 0)
+                   return false;
+
+               // The audio without the pad byte the framework's writer adds.
+               const auto dataLength = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + data + 4);
+               bytes.setSize ((size_t) (data + 8 + dataLength));
+
+               const auto appendChunk = [&bytes] (const char* type, const juce::MemoryBlock& content)
+               {
+                   juce::MemoryBlock header (8, true);
+                   header.copyFrom (type, 0, 4);
+                   putInteger (header, 4, (juce::uint32) content.getSize(), 4, false);
+                   bytes.append (header.getData(), header.getSize());
+                   bytes.append (content.getData(), content.getSize());
+               };
+
+               // Sampler fields: no maker, a sample period of 45,351 ns, unity note 60, no loops.
+               juce::MemoryBlock sampler (36, true);
+               putInteger (sampler, 8, 45351, 4, false);
+               putInteger (sampler, 12, 60, 4, false);
+               appendChunk ("smpl", sampler);
+
+               juce::MemoryOutputStream info;
+               info.write ("INFOISFT", 8);
+               info.writeInt (14);
+               info.write ("Tracker 2.06\0\0", 14);
+               appendChunk ("LIST", info.getMemoryBlock());
+
+               const char extra[] = { 0, 0, 0x40, 0, 0x20, 0, 0, 0, 0, 0, 0, 0 };
+               appendChunk ("xtra", juce::MemoryBlock (extra, sizeof (extra)));
+
+               putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, false);
+               const char trailing[] = { 0x0d, 0x0a, 0x1a, 0 };
+               bytes.append (trailing, sizeof (trailing));
+               return true;
+           });
+}
+
+bool writeWavWithDamagedLabels (const juce::File& file, DamagedLabels damage)
+{
+    return writeAudioFile (file, makeSine (1, 200, 44100.0, 440.0), 44100.0, 16)
+        && patchFile (file, [damage] (juce::MemoryBlock& bytes)
+           {
+               juce::MemoryOutputStream labels;
+               labels.write ("adtl", 4);
+
+               if (damage == DamagedLabels::listClaimsMore)
+               {
+                   labels.write ("labl", 4);
+                   labels.writeInt (8);
+                   labels.writeInt (1);
+                   labels.write ("cue", 4);
+               }
+               else
+               {
+                   for (int i = 0; i < 200; ++i)
+                   {
+                       labels.write ("labl", 4);
+                       labels.writeInt (0);
+                   }
+               }
+
+               const auto claimed = (juce::uint32) labels.getDataSize() + (damage == DamagedLabels::listClaimsMore ? 256u : 0u);
+               juce::MemoryBlock header (8, true);
+               header.copyFrom ("LIST", 0, 4);
+               putInteger (header, 4, claimed, 4, false);
+               bytes.append (header.getData(), header.getSize());
+               bytes.append (labels.getData(), labels.getDataSize());
+               putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, false);
+               return true;
+           });
+}
+
+bool writeAiffWithOverclaimingMarkers (const juce::File& file, int numChunks, bool withAudio)
+{
+    juce::MemoryBlock markers;
+
+    for (int i = 0; i < numChunks; ++i)
+    {
+        juce::MemoryBlock chunk (10, true);
+        chunk.copyFrom ("MARK", 0, 4);
+        putInteger (chunk, 4, 2, 4, true);
+        putInteger (chunk, 8, 65531, 2, true);
+        markers.append (chunk.getData(), chunk.getSize());
+    }
+
+    if (! withAudio)
+    {
+        juce::MemoryBlock bytes (12, true);
+        bytes.copyFrom ("FORM", 0, 4);
+        putInteger (bytes, 4, (juce::uint32) (4 + markers.getSize()), 4, true);
+        bytes.copyFrom ("AIFF", 8, 4);
+        bytes.append (markers.getData(), markers.getSize());
+        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    return writeAudioFile (file, makeSine (1, 200, 44100.0, 440.0), 44100.0, 16)
+        && patchFile (file, [&markers] (juce::MemoryBlock& bytes)
+           {
+               const auto ssnd = findTag (bytes, "SSND", 12);
+
+               if (ssnd < 0)
+                   return false;
+
+               bytes.insert (markers.getData(), markers.getSize(), (size_t) ssnd);
+               putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, true);
+               return true;
+           });
+}
+
+juce::AudioBuffer<float> makeOverloudFloatAudio (int numChannels, int numSamples, int halfPeriod)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, (i / juce::jmax (1, halfPeriod)) % 2 == 0 ? 1.0e38f : -1.0e38f);
+
+        const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() };
+
+        for (int k = 0; k < 3 && k + 1 < numSamples; ++k)
+            buffer.setSample (ch, k + 1, nonFinite[k]);
+    }
+
+    return buffer;
 }
 
 bool writeRandomBytes (const juce::File& file, int numBytes, juce::int64 seed)

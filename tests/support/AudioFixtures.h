@@ -83,9 +83,11 @@ juce::File makeTempFile (const juce::String& fileName);
 /** Writes the buffer with JUCE's WAV, AIFF, FLAC or Ogg Vorbis writer, chosen
     by the extension (.wav .aif .aiff .flac .ogg), replacing any existing file.
     False for another extension or when the format refuses the bit depth
-    (FLAC: 16 and 24; AIFF: 8, 16, 24; Ogg ignores it), rate or channels. */
+    (FLAC: 16 and 24; AIFF: 8, 16, 24; Ogg ignores it), rate or channels.
+    The metadata is in the writer's keys (markers, loops, labels, ...). */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int bitsPerSample = 16);
+                     double sampleRate, int bitsPerSample = 16,
+                     const juce::StringPairArray& metadata = {});
 
 /** Fills block (already sized, cleared) with the frames from firstFrame on. */
 using BlockFiller = std::function<void (juce::AudioBuffer<float>& block, juce::int64 firstFrame)>;
@@ -136,6 +138,36 @@ bool writeAiffWithNoBits (const juce::File& file);
     0x7FFFFFF0 bytes and 0x7FFFFFFF loops. */
 bool writeWavWithOverclaimingChunk (const juce::File& file);
 bool writeOverclaimingFlac (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** An 8-bit WAV of the buffer laid out as a music tracker writes it: the data
+    chunk has an odd length and no pad byte after it, so the "smpl", "LIST" and
+    "xtra" chunks that follow start one byte early; a few bytes follow the
+    RIFF chunk. The framework's reader stops at the first misaligned chunk
+    header (it reads as an unknown chunk of length 0) and plays the audio. */
+bool writeWavWithUnpaddedChunks (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+/** A real 16-bit mono WAV of 200 frames with a LIST "adtl" chunk of labels
+    after its audio, damaged one of two ways:
+    - listClaimsMore: the chunk claims 256 bytes more than the file holds
+      (the framework's reader would walk on past the file's end for ever);
+    - labelShorterThanItsId: its 200 labels have a length of 0, less than
+      their 4-byte cue id (the reader reads the rest of the file as the text
+      of each). */
+enum class DamagedLabels { listClaimsMore, labelShorterThanItsId };
+bool writeWavWithDamagedLabels (const juce::File& file, DamagedLabels damage);
+
+/** AIFF files whose MARK chunks each claim 65,531 markers and hold only that
+    count (a chunk length of 2): the framework's reader reads every claimed
+    marker, on past the chunk's end and the file's. Without audio, numChunks
+    such chunks follow the FORM header and nothing else (12 + 10 × numChunks
+    bytes: 52 for 4); with audio they follow the COMM chunk of a real 16-bit
+    mono AIFF of 200 frames, which would otherwise load. */
+bool writeAiffWithOverclaimingMarkers (const juce::File& file, int numChunks, bool withAudio);
+
+/** What random 32-bit words in a damaged float file decode to at their worst:
+    a square wave of +-1e38 that flips every halfPeriod frames, with NaN,
+    +infinity and -infinity at frames 1, 2 and 3 of every channel. */
+juce::AudioBuffer<float> makeOverloudFloatAudio (int numChannels, int numSamples, int halfPeriod = 50);
 
 /** numBytes of repeatable random bytes. */
 bool writeRandomBytes (const juce::File& file, int numBytes, juce::int64 seed = 1);

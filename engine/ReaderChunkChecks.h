@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ondel
+{
+/** The framework's WAV and AIFF readers trust the lengths and counts in a
+    file's chunk headers while they open it: a tiny damaged file can make them
+    allocate gigabytes or walk millions of entries past its end, which blocks
+    the loading thread for seconds or minutes. These walk a file's chunks as
+    the reader would (same alignment, same stopping points, same chunk types
+    parsed) and say false only where the reader would come to such harm. A
+    file of another format, or one the reader would not open, passes. */
+bool wavChunksAreSafeToRead (const juce::File& file);
+bool aiffChunksAreSafeToRead (const juce::File& file);
+} // namespace ondel
