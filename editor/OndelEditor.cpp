@@ -175,6 +175,9 @@ OndelEditor::~OndelEditor()
 
     processorRef.sampleBroadcaster.removeChangeListener (this);
     setLookAndFeel (nullptr);
+
+    // The backdrop copies outlive the window; a closed one leaves little.
+    ondel::releaseBackdropCopies();
 }
 
 //==============================================================================
@@ -413,8 +416,14 @@ void OndelEditor::paintBackground (juce::Graphics& g) const
 
 void OndelEditor::visibilityChanged()
 {
-    if (! isVisible())
-        releaseHeldPads();
+    if (isVisible())
+        return;
+
+    releaseHeldPads();
+
+    // A host may hide the window rather than close it: a hidden window keeps
+    // no window-sized picture, and showing it again draws one anew.
+    background = {};
 }
 
 //==============================================================================
