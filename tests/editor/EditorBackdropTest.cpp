@@ -244,6 +244,7 @@ TEST (EditorBackdrop, AClosedEditorLeavesLittleAndTheSamePictures)
         editortest::EditorHarness h;
         h.editor->setSize (2440, 1940);
         cold = editortest::render (*h.editor);
+        kittest::saveScreenshot (cold, "editor_backdrop_2440");
         EXPECT_GT (scaledImageCacheBytes(), ondel::closedEditorBackdropBytes);
     }
 
