@@ -8,11 +8,13 @@
 // of a core the editor's painting takes.
 
 #include "editor/OndelEditor.h"
+#include "kit/CoverImage.h"
 #include "tests/editor/RecordingWindow.h"
 #include "tests/support/AudioFixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -112,3 +114,46 @@ void BM_EditorPaintWhilePlaying (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EditorPaintWhilePlaying)->ArgName ("whole")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** One step of a resize drag: the window at a new size, painted whole. A slow
+    drag from 976 to 2,440 wide in steps of 8 px, each size new (0); back and
+    forth between two large sizes (1). An iteration is one step; the counters
+    are what the shared picture cache holds at most and at the end, in MB. */
+void BM_EditorResizeStep (benchmark::State& state)
+{
+    const auto backAndForth = state.range (0) == 1;
+    qx::theme::scaledImageCache().clear();   // each run from a cold cache
+
+    OndelProcessor processor;
+    auto editor = std::make_unique<OndelEditor> (processor);
+
+    {
+        editortest::RecordingWindow window (*editor);
+        auto& peer = window.peer();
+        long long step = 0;
+        size_t peakBytes = 0;
+
+        for (auto _ : state)
+        {
+            const auto i = step++;
+            const auto w = backAndForth ? (i % 2 == 0 ? 2440 : 2400) : 976 + (int) (8 * (i % 184));
+            const auto h = juce::roundToInt ((float) w * 776.0f / 976.0f);
+            window.setSize (w, h);
+            editor->setSize (w, h);
+            peer.performAnyPendingRepaintsNow();
+            peakBytes = std::max (peakBytes, qx::theme::scaledImageCacheBytes());
+        }
+
+        state.counters["peak_MB"] = (double) peakBytes / 1.0e6;
+        state.counters["end_MB"] = (double) qx::theme::scaledImageCacheBytes() / 1.0e6;
+    }
+
+    editor.reset();
+}
+} // namespace
+
+// Whole drags, so that every size of the drag is painted once.
+BENCHMARK (BM_EditorResizeStep)->ArgName ("backAndForth")->Arg (0)->Iterations (184)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorResizeStep)->ArgName ("backAndForth")->Arg (1)->Iterations (40)->Unit (benchmark::kMillisecond);

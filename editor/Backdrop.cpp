@@ -37,4 +37,9 @@ juce::Image backdropImage (int width, int height)
     return qx::theme::cachedCoverImage (backdropResourceName, width, height, getNamedResource);
 }
 
+void releaseBackdropCopies()
+{
+    qx::theme::trimScaledImageCache (closedEditorBackdropBytes);
+}
+
 } // namespace ondel

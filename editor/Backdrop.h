@@ -21,4 +21,15 @@ juce::uint32 resourceNameHash (const char* name) noexcept;
     from the shared picture cache; null when it cannot be had. */
 juce::Image backdropImage (int width, int height);
 
+/** What the backdrop's scaled copies may keep, in bytes, while no window
+    shows them: the module keeps them for its whole life, and a closed editor
+    should leave little behind. 4 MiB hold the picture of a 976 x 776 window
+    (2.3 MB), so an editor reopened at its first size draws at once; larger
+    ones are made again when they are needed. */
+inline constexpr size_t closedEditorBackdropBytes = (size_t) 4 << 20;
+
+/** Trims the shared picture cache to closedEditorBackdropBytes, least
+    recently used first, for when an editor closes. */
+void releaseBackdropCopies();
+
 } // namespace ondel

@@ -164,8 +164,20 @@ OndelEditor::OndelEditor (OndelProcessor& p)
 
 OndelEditor::~OndelEditor()
 {
+    // The mouse-up of a pad held as the window goes never comes: its note
+    // would sound on with nothing left to end it.
+    pads.abandonPress();
+    releaseHeldPads();
+    pads.onPadDown = nullptr;
+    pads.onPadUp = nullptr;
+    pads.onSwap = nullptr;
+    pads.isActive = nullptr;
+
     processorRef.sampleBroadcaster.removeChangeListener (this);
     setLookAndFeel (nullptr);
+
+    // The backdrop copies outlive the window; a closed one leaves little.
+    ondel::releaseBackdropCopies();
 }
 
 //==============================================================================
@@ -402,6 +414,18 @@ void OndelEditor::paintBackground (juce::Graphics& g) const
     }
 }
 
+void OndelEditor::visibilityChanged()
+{
+    if (isVisible())
+        return;
+
+    releaseHeldPads();
+
+    // A host may hide the window rather than close it: a hidden window keeps
+    // no window-sized picture, and showing it again draws one anew.
+    background = {};
+}
+
 //==============================================================================
 void OndelEditor::timerCallback()
 {
@@ -411,7 +435,7 @@ void OndelEditor::timerCallback()
     // A window that is hidden, minimised or unmapped paints nothing: the
     // values are still taken over, and showing it again repaints it whole.
     // Asking costs a round trip to the window system, so only a poll that
-    // found something to repaint asks, and only once.
+    // found something to repaint, or a held pad, asks, and only once.
     std::optional<bool> viewable;
     const auto showing = [this, &viewable]
     {
@@ -420,6 +444,12 @@ void OndelEditor::timerCallback()
 
         return *viewable;
     };
+
+    // A host hides its window by unmapping it, which the pads are not told
+    // of, and the mouse-up then goes to whatever window is under the pointer.
+    if (pads.pressedPad >= 0 && ! showing())
+        pads.releasePress();
+
     const auto sel = processorRef.selectedSlice.load();
 
     if (waveform.selectedSlice != sel)
@@ -642,6 +672,14 @@ void OndelEditor::onPadDown (int position)
     const auto note = rawValue ("keys") > 0.5f ? keysModeNote : padBaseNote + position;
     padNotes[(size_t) position] = note;
     processorRef.keyboardState.noteOn (midiChannel, note, padVelocity);
+}
+
+void OndelEditor::releaseHeldPads()
+{
+    pads.releasePress();
+
+    for (int position = 0; position < (int) padNotes.size(); ++position)
+        onPadUp (position);
 }
 
 void OndelEditor::onPadUp (int position)

@@ -29,6 +29,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -100,6 +101,10 @@ private:
     void addChoice (const juce::String& parameterID, const juce::StringArray& labels);
     void addToggle (const juce::String& parameterID, const juce::String& caption);
     void addControl (const juce::String& parameterID, std::unique_ptr<juce::Component> control);
+
+    /** Ends the pad press and every note a pad started, through the keyboard
+        state, for when the pads can no longer be released by the mouse. */
+    void releaseHeldPads();
 
     void chooseFile();
     void updateInfoText();

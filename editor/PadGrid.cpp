@@ -6,6 +6,8 @@
 #include "kit/Fonts.h"
 #include "kit/ThemePainters.h"
 
+#include <utility>
+
 namespace ondel
 {
 
@@ -43,7 +45,10 @@ PadGrid::PadGrid()
     updatePageButtons();
 }
 
-PadGrid::~PadGrid() = default;
+PadGrid::~PadGrid()
+{
+    abandonPress();
+}
 
 //==============================================================================
 int PadGrid::getNumSlices() const noexcept
@@ -247,6 +252,10 @@ void PadGrid::paint (juce::Graphics& g)
 //==============================================================================
 void PadGrid::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose mouse-up never came (another touch, a lost pointer grab)
+    // would otherwise leave its note sounding with nothing left to end it.
+    releasePress();
+
     pressedPad = padAtPoint (e.position);
 
     if (pressedPad >= 0 && onPadDown)
@@ -279,6 +288,44 @@ void PadGrid::mouseUp (const juce::MouseEvent& e)
     pressedPad = -1;
     dragTarget = -1;
     repaint();
+}
+
+void PadGrid::releasePress()
+{
+    if (pressedPad < 0)
+        return;
+
+    const auto pad = std::exchange (pressedPad, -1);
+    dragTarget = -1;
+
+    if (onPadUp)
+        onPadUp (pad);
+
+    repaint();
+}
+
+void PadGrid::abandonPress()
+{
+    if (pressedPad >= 0)
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            if (source.isDragging() && source.getComponentUnderMouse() == this)
+                juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+
+    releasePress();
+}
+
+void PadGrid::visibilityChanged()
+{
+    // A hidden grid can be held no longer: its mouse-up may go elsewhere.
+    if (! isVisible())
+        releasePress();
+}
+
+void PadGrid::parentHierarchyChanged()
+{
+    // Taken out of its window: the window's mouse-up cannot reach it.
+    if (getPeer() == nullptr)
+        releasePress();
 }
 
 } // namespace ondel

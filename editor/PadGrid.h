@@ -28,6 +28,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     /** max(1, ceil(slices / 16)) with a record, 1 without. */
     int getNumPages() const noexcept;
@@ -55,6 +57,18 @@ public:
     /** Repaints the pads of the current page that play one of the slices
         whose bits are set. */
     void repaintSlices (juce::uint64 slices);
+
+    /** Ends a press whose mouse-up will not come (the grid goes, is hidden or
+        taken out of its window, or a new press starts first): the release is
+        reported as a mouse-up would report it, without a swap. Nothing
+        happens without a press. */
+    void releasePress();
+
+    /** releasePress for a grid that goes with its press held. Its mouse-up
+        then reaches no one, and the framework would take the pointer's next
+        click, in whatever window, for the end of this press: the mouse
+        buttons are let go of as well, as the pointer's next event finds them. */
+    void abandonPress();
 
     /** The record's slice count, 0 without a record. */
     int getNumSlices() const noexcept;

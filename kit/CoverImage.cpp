@@ -91,13 +91,49 @@ std::list<ImageCacheEntry>& scaledImageCache()
     return useCoverImageStore().scaled;
 }
 
+size_t imageBytes (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    return (size_t) pixels.lineStride * (size_t) pixels.height;
+}
+
+size_t scaledImageCacheBytes()
+{
+    size_t total = 0;
+
+    for (const auto& entry : scaledImageCache())
+        total += imageBytes (entry.image);
+
+    return total;
+}
+
+void trimScaledImageCache (size_t maxBytes)
+{
+    auto& cache = scaledImageCache();
+    auto total = scaledImageCacheBytes();
+
+    while (! cache.empty() && total > maxBytes)
+    {
+        total -= imageBytes (cache.front().image);
+        cache.pop_front();
+    }
+}
+
 juce::Image cachedCoverImage (const juce::String& name, int width, int height, ResourceLookup lookup)
 {
     auto& cache = scaledImageCache();
 
-    for (const auto& entry : cache)
-        if (entry.name == name && entry.width == width && entry.height == height)
-            return entry.image;
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+    {
+        if (it->name == name && it->width == width && it->height == height)
+        {
+            cache.splice (cache.end(), cache, it);
+            return cache.back().image;
+        }
+    }
 
     if ((int) cache.size() > scaledImageCacheLimit)
         cache.pop_front();
@@ -107,6 +143,11 @@ juce::Image cachedCoverImage (const juce::String& name, int width, int height, R
 
     if (source.isValid() && width > 0 && height > 0)
         result = coverScaled (source, width, height);
+
+    // The picture just made is the one in use: it stays even when it alone
+    // is over the limit, and the older ones make room for it.
+    const auto incoming = imageBytes (result);
+    trimScaledImageCache (incoming < scaledImageCacheByteLimit ? scaledImageCacheByteLimit - incoming : 0);
 
     cache.push_back ({ name, width, height, result });
     return result;

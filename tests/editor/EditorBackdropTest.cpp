@@ -6,6 +6,7 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -178,6 +179,106 @@ TEST (EditorBackdrop, DecodesOnceAndServesRepeatedSizesFromTheCache)
     EXPECT_EQ (scaledImageCache().back().width, 39);
     EXPECT_EQ (lookups, 1);
     forget ("test-sizes");
+}
+
+/** Whether the cache holds the backdrop at this size. */
+bool holdsBackdrop (int width, int height)
+{
+    const auto& cache = scaledImageCache();
+    return std::any_of (cache.begin(), cache.end(), [&] (const ImageCacheEntry& e)
+                        { return e.name == ondel::backdropResourceName && e.width == width && e.height == height; });
+}
+
+/** The window's height at a width, as its fixed aspect ratio gives it. */
+int heightAt (int width)
+{
+    return juce::roundToInt ((float) width * 776.0f / 976.0f);
+}
+
+TEST (EditorBackdrop, ScaledPicturesKeepWithinTheirBytesLeastRecentlyUsedGoingFirst)
+{
+    scaledImageCache().clear();
+
+    // Twenty-five window sizes of a slow drag between 2,200 and 2,440 wide.
+    for (int i = 0; i < 25; ++i)
+    {
+        const auto w = 2200 + 10 * i;
+        ASSERT_TRUE (ondel::backdropImage (w, heightAt (w)).isValid());
+        EXPECT_LE (scaledImageCacheBytes(), scaledImageCacheByteLimit) << w;
+        EXPECT_EQ (scaledImageCache().back().width, w);
+    }
+
+    EXPECT_LT (scaledImageCache().size(), 4u);
+    EXPECT_GE (scaledImageCache().size(), 2u);
+
+    // Asked again, a size becomes the newest and outlives one asked for earlier.
+    const auto older = scaledImageCache().front().width;
+    const auto revisited = scaledImageCache().back().width;
+    ondel::backdropImage (older, heightAt (older));
+    EXPECT_EQ (scaledImageCache().back().width, older);
+
+    for (auto w : { 2000, 2010 })
+        ondel::backdropImage (w, heightAt (w));
+
+    EXPECT_TRUE (holdsBackdrop (2010, heightAt (2010)));
+    EXPECT_TRUE (holdsBackdrop (older, heightAt (older)));
+    EXPECT_FALSE (holdsBackdrop (revisited, heightAt (revisited)));
+    EXPECT_LE (scaledImageCacheBytes(), scaledImageCacheByteLimit);
+
+    // The largest window at a 2x display: a picture over the limit by itself
+    // is the only one kept.
+    const auto big = ondel::backdropImage (4880, 3880);
+    ASSERT_TRUE (big.isValid());
+    ASSERT_EQ (scaledImageCache().size(), 1u);
+    EXPECT_EQ (scaledImageCacheBytes(), imageBytes (big));
+    EXPECT_GT (imageBytes (big), scaledImageCacheByteLimit);
+    scaledImageCache().clear();
+}
+
+TEST (EditorBackdrop, AClosedEditorLeavesLittleAndTheSamePictures)
+{
+    scaledImageCache().clear();
+    juce::Image cold;
+
+    {
+        editortest::EditorHarness h;
+        h.editor->setSize (2440, 1940);
+        cold = editortest::render (*h.editor);
+        kittest::saveScreenshot (cold, "editor_backdrop_2440");
+        EXPECT_GT (scaledImageCacheBytes(), ondel::closedEditorBackdropBytes);
+    }
+
+    EXPECT_LE (scaledImageCacheBytes(), ondel::closedEditorBackdropBytes);
+
+    // Made again after it went, and then drawn from the cache by a second
+    // window: the same picture either way.
+    {
+        editortest::EditorHarness first, second;
+        first.editor->setSize (2440, 1940);
+        second.editor->setSize (2440, 1940);
+        EXPECT_TRUE (kittest::differingArea (cold, editortest::render (*first.editor), 0).isEmpty());
+        ASSERT_TRUE (holdsBackdrop (2440, 1940));
+        EXPECT_TRUE (kittest::differingArea (cold, editortest::render (*second.editor), 0).isEmpty());
+    }
+
+    // At its first size, what stays is the picture that size needs.
+    {
+        editortest::EditorHarness h;
+        editortest::render (*h.editor);
+    }
+
+    EXPECT_TRUE (holdsBackdrop (976, 776));
+    EXPECT_LE (scaledImageCacheBytes(), ondel::closedEditorBackdropBytes);
+
+    // Hidden rather than closed, the window keeps no background of its own.
+    editortest::EditorHarness h;
+    h.editor->setVisible (true);
+    editortest::render (*h.editor);
+    const auto builds = h.editor->getBackgroundBuildCount();
+    h.editor->setVisible (false);
+    h.editor->setVisible (true);
+    editortest::render (*h.editor);
+    EXPECT_EQ (h.editor->getBackgroundBuildCount(), builds + 1);
 }
 
 TEST (EditorBackdrop, MissingPicturesAndEmptySizesGiveNullImagesOnce)

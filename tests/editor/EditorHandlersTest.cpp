@@ -1,6 +1,7 @@
 #include "editor/OndelEditor.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/RecordingWindow.h"
 #include "tests/kit/WidgetTestSupport.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ProcessorHarness.h"
@@ -437,6 +438,183 @@ TEST (EditorPads, PressPlaysTheSliceInTheNextBlock)
     editor.getPads().onPadUp (2);
     ph.block (512);
     EXPECT_LT (ph.soundingVoiceOf (38), 0);
+}
+
+/** The line playing in gate mode with loop on (it sounds for as long as its
+    note is held), an editor on it and pad presses as the mouse makes them. */
+struct HeldPad
+{
+    HeldPad()
+    {
+        ph.setParameter ("playMode", 0.0f);
+        ph.setParameter ("loop", 1.0f);
+        ph.publishLine();
+        ph.processor.sampleBroadcaster.dispatchPendingMessages();
+        open();
+    }
+
+    /** A new editor, shown as a host shows it. */
+    void open()
+    {
+        editor = std::make_unique<OndelEditor> (ph.processor);
+        editor->setVisible (true);
+    }
+
+    ondel::PadGrid& pads() { return editor->getPads(); }
+
+    void press (int cell)
+    {
+        down = pads().getPadBounds (cell).getCentre();
+        pads().mouseDown (widgettest::mouseEvent (pads(), down, widgettest::plainButton(), 1, down));
+    }
+
+    void release (juce::Point<float> at)
+    {
+        pads().mouseUp (widgettest::mouseEvent (pads(), at, juce::ModifierKeys(), 1, down));
+    }
+
+    bool anyNoteOn() const
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                if (ph.processor.keyboardState.isNoteOn (channel, note))
+                    return true;
+
+        return false;
+    }
+
+    /** The loudest sample after a tenth of a second more of playing, far longer than the 20 ms release. */
+    float levelAfterTheRelease()
+    {
+        ph.render (4800);
+        const auto tail = ph.render (2048);
+        return juce::jmax (harness::peak (tail, 0), harness::peak (tail, 1));
+    }
+
+    harness::ProcessorHarness ph;
+    std::unique_ptr<OndelEditor> editor;
+    juce::Point<float> down;
+};
+
+TEST (EditorPads, APressThatLosesItsMouseUpEndsItsNote)
+{
+    struct Case { const char* name; std::function<void (HeldPad&)> lose; };
+    const Case cases[] {
+        { "the editor goes", [] (HeldPad& t) { t.editor.reset(); } },
+        { "the editor is hidden", [] (HeldPad& t) { t.editor->setVisible (false); } },
+        { "the grid is hidden", [] (HeldPad& t) { t.pads().setVisible (false); } },
+        { "the grid leaves the window", [] (HeldPad& t) { t.editor->removeChildComponent (&t.pads()); } },
+        { "another press comes first", [] (HeldPad& t) { t.press (5); t.release (t.down); } },
+        { "released outside the grid", [] (HeldPad& t) { t.release ({ -40.0f, t.pads().getHeight() + 40.0f }); } },
+        { "the page turns while held", [] (HeldPad& t)
+            {
+                t.ph.publish (harness::makeSample (harness::makeLine (2, harness::ProcessorHarness::lineFrames), 48000.0, 32), false);
+                t.ph.processor.sampleBroadcaster.dispatchPendingMessages();
+                t.pads().showNextPage();
+                ASSERT_EQ (t.pads().page, 1);
+                t.release (t.down);
+            } },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        HeldPad t;
+        t.press (2);
+        t.ph.render (2048);
+        ASSERT_TRUE (t.ph.processor.keyboardState.isNoteOn (1, 38));
+        ASSERT_GT (t.levelAfterTheRelease(), 0.01f);
+
+        k.lose (t);
+
+        EXPECT_FALSE (t.anyNoteOn());
+        EXPECT_LT (t.levelAfterTheRelease(), 1.0e-4f);
+
+        // Nothing of the press outlives its note: with the editor back, one
+        // click on the pad plays it and ends it again.
+        if (t.editor == nullptr)
+            t.open();
+
+        t.editor->setVisible (true);
+        t.pads().setVisible (true);
+        EXPECT_EQ (t.pads().pressedPad, -1);
+
+        for (int pad = 0; pad < 64; ++pad)
+            EXPECT_EQ (t.editor->getPadNote (pad), -1) << pad;
+
+        if (t.pads().getParentComponent() != nullptr)
+        {
+            t.pads().setPage (0);
+            t.press (2);
+            t.release (t.down);
+            EXPECT_FALSE (t.anyNoteOn());
+            EXPECT_LT (t.levelAfterTheRelease(), 1.0e-4f);
+        }
+
+        t.editor.reset();
+    }
+}
+
+/** The pointer as the X11 peer reports it to the framework: each event with
+    the framework's current modifiers, a press and a release changing them. */
+struct Pointer
+{
+    ~Pointer() { juce::ModifierKeys::currentModifiers = {}; }
+
+    void move (juce::ComponentPeer& peer, juce::Point<float> at)   { send (peer, at); }
+
+    void press (juce::ComponentPeer& peer, juce::Point<float> at)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+        send (peer, at);
+    }
+
+    void release (juce::ComponentPeer& peer, juce::Point<float> at)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        send (peer, at);
+    }
+
+    void send (juce::ComponentPeer& peer, juce::Point<float> at)
+    {
+        time += 100;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+TEST (EditorPads, TheFirstClickAfterTheEditorWentWithAPadHeldPlaysAndEnds)
+{
+    HeldPad t;
+    Pointer pointer;
+    const auto at = t.pads().getPadBounds (2).getCentre() + t.pads().getPosition().toFloat();
+
+    {
+        editortest::RecordingWindow window (*t.editor);
+        pointer.move (*window.getPeer(), at);
+        pointer.press (*window.getPeer(), at);
+        ASSERT_EQ (t.pads().pressedPad, 2);
+        ASSERT_TRUE (t.ph.processor.keyboardState.isNoteOn (1, 38));
+        t.editor.reset();
+    }
+
+    EXPECT_FALSE (t.anyNoteOn());
+
+    t.open();
+    editortest::RecordingWindow window (*t.editor);
+    pointer.move (*window.getPeer(), at);
+    pointer.press (*window.getPeer(), at);
+    EXPECT_EQ (t.pads().pressedPad, 2);
+    EXPECT_TRUE (t.ph.processor.keyboardState.isNoteOn (1, 38));
+    EXPECT_GT (t.levelAfterTheRelease(), 0.01f);
+
+    pointer.release (*window.getPeer(), at);
+    EXPECT_EQ (t.pads().pressedPad, -1);
+    EXPECT_FALSE (t.anyNoteOn());
+    EXPECT_LT (t.levelAfterTheRelease(), 1.0e-4f);
+    t.editor.reset();
 }
 
 TEST (EditorPads, DraggingOnePadOntoAnotherSwapsTheirSlices)

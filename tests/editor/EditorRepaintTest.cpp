@@ -3,6 +3,7 @@
 
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/RecordingWindow.h"
+#include "tests/kit/WidgetTestSupport.h"
 
 #include <cstring>
 
@@ -243,6 +244,37 @@ TEST (EditorRepaint, NothingWhileTheWindowIsMinimisedOrItsHostUnmappedButTheValu
         EXPECT_FLOAT_EQ (h.editor->getWaveform().playPosition, 0.7f);
         EXPECT_TRUE ((bool) h.editor->getFxButton (2)->getProperties()["lit"]);
     }
+}
+
+TEST (EditorRepaint, AHeldPadIsReleasedOnceTheHostUnmapsTheWindow)
+{
+   #if JUCE_LINUX
+    EditorHarness h;
+    ASSERT_TRUE (h.load (editortest::writeLoopFile ("held_120bpm.wav")));
+    RecordingWindow window (*h.editor);
+    HostWindows x;
+    ASSERT_NE (x.display, nullptr) << "no X display";
+    window.peer().nativeHandle = (void*) x.child;
+
+    auto& pads = h.editor->getPads();
+    const auto at = pads.getPadBounds (2).getCentre();
+    pads.mouseDown (widgettest::mouseEvent (pads, at, widgettest::plainButton(), 1, at));
+
+    // Shown, the press holds from tick to tick.
+    h.editor->timerCallback();
+    EXPECT_EQ (pads.pressedPad, 2);
+    EXPECT_TRUE (h.processor.keyboardState.isNoteOn (1, 38));
+
+    // Unmapped, its mouse-up goes to whatever window is under the pointer.
+    x.map (x.host, false);
+    ASSERT_TRUE (h.editor->isShowing());
+    h.editor->timerCallback();
+    EXPECT_EQ (pads.pressedPad, -1);
+    EXPECT_EQ (h.editor->getPadNote (2), -1);
+    EXPECT_FALSE (h.processor.keyboardState.isNoteOn (1, 38));
+   #else
+    GTEST_SKIP() << "the host's windows here are X windows";
+   #endif
 }
 
 TEST (EditorRepaint, TheBackgroundIsDrawnOncePerPixelSize)

@@ -6,6 +6,8 @@
 #include "tests/kit/KitTestSupport.h"
 #include "tests/kit/WidgetTestSupport.h"
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,6 +240,45 @@ TEST (EditorPadGridGesture, ClickPressesAndReleasesWithoutSwap)
     f.release (f.centreOf (5));
     EXPECT_EQ (r.events, std::vector<std::string> ({ "down 5", "up 5" }));
     EXPECT_EQ (f.grid.pressedPad, -1);
+}
+
+TEST (EditorPadGridGesture, APressThatLosesItsMouseUpIsReleasedOnceWithoutASwap)
+{
+    struct Case { const char* name; std::function<void (juce::Component& parent, std::unique_ptr<Grid>& f)> lose; std::vector<std::string> events; };
+    const Case cases[] {
+        { "hidden", [] (auto&, auto& f) { f->grid.setVisible (false); }, { "down 5", "up 5" } },
+        { "taken out of its parent", [] (auto& parent, auto& f) { parent.removeChildComponent (&f->grid); }, { "down 5", "up 5" } },
+        { "destroyed", [] (auto&, auto& f) { f.reset(); }, { "down 5", "up 5" } },
+        { "pressed again first", [] (auto&, auto& f) { f->press (f->centreOf (6)); }, { "down 5", "up 5", "down 6" } },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        juce::Component parent;
+        auto f = std::make_unique<Grid>();
+        Recorder r (f->grid);
+        parent.addAndMakeVisible (f->grid);
+        f->press (f->centreOf (5));
+        f->drag (f->centreOf (9));
+
+        k.lose (parent, f);
+        EXPECT_EQ (r.events, k.events);
+
+        if (f == nullptr)
+            continue;
+
+        // The mouse-up that comes late ends only a press still held, and swaps nothing.
+        const auto held = f->grid.pressedPad;
+        EXPECT_EQ (f->grid.dragTarget, -1);
+        f->release (f->down);
+        auto expected = k.events;
+
+        if (held >= 0)
+            expected.push_back ("up " + std::to_string (held));
+
+        EXPECT_EQ (r.events, expected);
+    }
 }
 
 struct DragCase
