@@ -36,6 +36,10 @@ add_test(NAME host.render
 add_test(NAME host.roundtrip
     COMMAND OndelHost roundtrip "${ONDEL_HOST_BUNDLE}" --sample "${ONDEL_HOST_LOOP}")
 
+# Blocks longer than the host announced.
+add_test(NAME host.blocks
+    COMMAND OndelHost blocks "${ONDEL_HOST_BUNDLE}" --sample "${ONDEL_HOST_LOOP}")
+
 add_test(NAME host.formats
     COMMAND OndelHost formats "${ONDEL_HOST_BUNDLE}" --dir "${ONDEL_HOST_WORK_DIR}/formats")
 
@@ -49,8 +53,8 @@ if(NOT WIN32 AND XVFB_RUN)
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
 endif()
 
-set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.formats)
-set_tests_properties(host.check.sample host.render host.roundtrip
+set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.formats)
+set_tests_properties(host.check.sample host.render host.roundtrip host.blocks
     PROPERTIES FIXTURES_REQUIRED OndelHostLoop)
 
 set_tests_properties(host.check host.loop ${ONDEL_HOST_SAMPLE_TEST_NAMES}

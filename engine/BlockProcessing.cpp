@@ -1,5 +1,12 @@
 #include "engine/OndelProcessor.h"
 
+namespace
+{
+// Room for the MIDI of one piece of a long block, as much as the VST3 wrapper
+// keeps for a whole block.
+constexpr size_t pieceMidiBytes = 2048;
+} // namespace
+
 void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     hostSampleRate = sampleRate;
@@ -20,6 +27,8 @@ void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     vinylDepth.setCurrentAndTargetValue (0.0f);
     tapeSpeed = 1.0;
     forcedFx.fill (false);
+    preparedBlockSize = juce::jmax (samplesPerBlock, 1);
+    pieceMidi.ensureSize (pieceMidiBytes);
     prepared.store (true, std::memory_order_release);
 }
 
@@ -191,7 +200,70 @@ ondel::OutputChainParams OndelProcessor::makeOutputChainParams() const
     return p;
 }
 
-void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+bool OndelProcessor::playPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq)
+{
+    vary.beginBlock (midi);
+    updateForcedFx (midi);
+    fillSpeedBuffer (buffer.getNumSamples());
+
+    if (! tryEnterHandOver())
+    {
+        releaseVoicesOnly (midi);
+        return false;
+    }
+
+    if (resetVoicesPending)
+    {
+        stopAllVoices();
+        resetVoicesPending = false;
+    }
+
+    if (const auto* sample = audioSampleData.get(); sample != nullptr && sample->getNumSlices() > 0)
+        playVoices (buffer, midi, *sample);
+
+    midi.clear();
+
+    masterEffects.process (buffer, makeMasterEffectsParams (ppq));
+    outputChain.process (buffer, makeOutputChainParams());
+
+    exitHandOver();
+    return true;
+}
+
+void OndelProcessor::playInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq)
+{
+    // Played as the blocks of the prepared size a host should have sent, so
+    // the block sounds as they would, and the speed buffers need not grow.
+    const auto n = buffer.getNumSamples();
+    const auto beatsPerSample = hostSampleRate > 0.0 ? hostBpm.load (std::memory_order_relaxed) / (60.0 * hostSampleRate)
+                                                     : 0.0;
+    pieceMidi.ensureSize ((size_t) midi.data.size()); // only more MIDI than ever before allocates
+    auto event = midi.cbegin();
+    bool allPlayed = true;
+
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, n - start);
+        const bool last = start + length == n;
+
+        // Events before the block go into the first piece, those after it into the last.
+        pieceMidi.clear();
+
+        for (; event != midi.cend() && (last || (*event).samplePosition < start + length); ++event)
+        {
+            const auto metadata = *event;
+            pieceMidi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - start);
+        }
+
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        allPlayed = playPiece (piece, pieceMidi, ppq < 0.0 ? ppq : ppq + start * beatsPerSample) && allPlayed;
+    }
+
+    if (allPlayed)
+        midi.clear();
+}
+
+void OndelProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -210,29 +282,66 @@ void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     double ppq = -1.0;
     readPlayHead (ppq);
 
-    vary.beginBlock (midi);
-    updateForcedFx (midi);
-    fillSpeedBuffer (n);
+    if (n <= preparedBlockSize)
+        playPiece (buffer, midi, ppq);
+    else
+        playInPieces (buffer, midi, ppq);
+}
 
-    if (! tryEnterHandOver())
+bool OndelProcessor::outrunsWrapperMemory (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // The VST3 wrapper hands over channels that lie end to end in a scratch
+    // buffer of its own, getBlockSize() samples each, however long the host's
+    // block is: past that, they run into each other and off the end.
+    return wrapperType == wrapperType_VST3 && buffer.getNumSamples() > getBlockSize();
+}
+
+juce::AudioBuffer<float> OndelProcessor::growOwnBlock (const juce::AudioBuffer<float>& buffer)
+{
+    const auto channels = buffer.getNumChannels();
+    const auto n = buffer.getNumSamples();
+
+    // Allocates only for a block longer than every one before.
+    ownBlock.setSize (juce::jmax (channels, ownBlock.getNumChannels()), juce::jmax (n, ownBlock.getNumSamples()),
+                      false, false, true);
+    return { ownBlock.getArrayOfWritePointers(), channels, n };
+}
+
+void OndelProcessor::handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& own) const
+{
+    // What fits goes into the wrapper's memory; then the buffer is pointed at
+    // the whole block, which is where the wrapper copies the host's output from.
+    const auto fits = juce::jlimit (0, own.getNumSamples(), getBlockSize());
+
+    for (int channel = 0; channel < own.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::copy (buffer.getWritePointer (channel), own.getReadPointer (channel), fits);
+
+    buffer.setDataToReferTo (own.getArrayOfWritePointers(), own.getNumChannels(), own.getNumSamples());
+}
+
+void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! outrunsWrapperMemory (buffer))
     {
-        releaseVoicesOnly (midi);
+        renderBlock (buffer, midi);
         return;
     }
 
-    if (resetVoicesPending)
+    auto own = growOwnBlock (buffer);
+    renderBlock (own, midi);
+    handOverOwnBlock (buffer, own);
+}
+
+void OndelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! outrunsWrapperMemory (buffer))
     {
-        stopAllVoices();
-        resetVoicesPending = false;
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+        return;
     }
 
-    if (const auto* sample = audioSampleData.get(); sample != nullptr && sample->getNumSlices() > 0)
-        playVoices (buffer, midi, *sample);
-
-    midi.clear();
-
-    masterEffects.process (buffer, makeMasterEffectsParams (ppq));
-    outputChain.process (buffer, makeOutputChainParams());
-
-    exitHandOver();
+    auto own = growOwnBlock (buffer);
+    own.clear();
+    juce::AudioProcessor::processBlockBypassed (own, midi);
+    handOverOwnBlock (buffer, own);
 }

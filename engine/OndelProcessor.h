@@ -33,7 +33,9 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -125,6 +127,11 @@ private:
     double hostSampleRate = 44100.0;
     // Hosts may process before they prepare (the VST3 wrapper does not check).
     std::atomic<bool> prepared { false };
+    // A longer block plays in pieces of this length (prepareToPlay's block size).
+    int preparedBlockSize = 1;
+    juce::MidiBuffer pieceMidi;
+    // Where a block longer than the VST3 wrapper's memory is worked.
+    juce::AudioBuffer<float> ownBlock;
 
 public:
     std::atomic<int> selectedSlice { 0 };
@@ -168,6 +175,13 @@ private:
     /** One event for the voices; without a sample, note-ons are dropped. */
     void handleVoiceEvent (const juce::MidiMessage& message, const ondel::SampleData* sample);
     void publishActivity (const ondel::SampleData& sample);
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** One block of at most the prepared size; false when the hand-over lock was busy. */
+    bool playPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq);
+    void playInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq);
+    bool outrunsWrapperMemory (const juce::AudioBuffer<float>& buffer) const noexcept;
+    juce::AudioBuffer<float> growOwnBlock (const juce::AudioBuffer<float>& buffer);
+    void handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& own) const;
     ondel::MasterEffectsParams makeMasterEffectsParams (double ppq) const;
     ondel::OutputChainParams makeOutputChainParams() const;
 

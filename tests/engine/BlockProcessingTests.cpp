@@ -3,8 +3,11 @@
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // processBlock as a host drives it: MIDI handling, the MIDI-held switches, the
 // speed buffer, the hand-over lock, voice resets, activity and robustness.
@@ -713,4 +716,166 @@ TEST (Block, PrepareToPlayLetsGoOfHeldSwitchesAndTheTape)
     // Full speed at once: no ramp back from the stopped tape or from half time.
     h.block (256, { { 0, noteOn (38) } });
     EXPECT_NEAR (travelled (h, 512), 512.0, 1.0e-6);
+}
+
+//==============================================================================
+// Blocks longer than prepareToPlay announced
+namespace
+{
+constexpr int announcedBlock = 64;
+
+/** A prepared processor playing the line sample with the effect stage and the
+    output chain at work, the random draws seeded: two of these agree sample
+    for sample when they are sent the same blocks. */
+void setUpForLongBlocks (ProcessorHarness& h)
+{
+    h.processor.seedRandomDrawsForTesting (99);
+    h.setParameter (ids::loop, 1.0f);
+    h.setParameter (ids::shutter, 1.0f);
+    h.setParameter (ids::grain, 1.0f);
+    h.setParameter (ids::vinyl, 1.0f);
+    h.setParameter (ids::drive, 0.4f);
+    h.setParameter (ids::width, 1.5f);
+    h.setParameter (ids::cutoff, 3000.0f);
+    h.setParameter (ids::lfoDepth, 0.6f);
+    h.setParameter (ids::lfoRate, 9.0f);
+    h.setParameter (ids::delayMix, 0.4f);
+    h.processor.vary.amounts[h.processor.vary.indexOfParameter (ids::cutoff)] = 0.3f;
+    h.processor.vary.updateActiveCount();
+    h.publishLine();
+}
+
+/** Notes inside a block of n samples, in its later pieces too, one past its end. */
+std::vector<Event> longBlockEvents (int n)
+{
+    return { { 0, noteOn (36) }, { n / 3, noteOn (25) }, { n / 2, noteOn (40, 90) },
+             { n - 1, noteOff (36) }, { n + 10, noteOn (38) } };
+}
+
+/** The samples of a channel that differ between two buffers of the same shape. */
+int countDifferences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
+{
+    int count = 0;
+
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        count += a.getSample (channel, i) == b.getSample (channel, i) ? 0 : 1;
+
+    return count;
+}
+
+/** A processor created as the VST3 wrapper creates one. */
+struct WrappedHarness
+{
+    WrappedHarness()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        h = std::make_unique<ProcessorHarness> (48000.0, announcedBlock);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    }
+
+    std::unique_ptr<ProcessorHarness> h;
+};
+
+/** Memory laid out as the VST3 wrapper hands it over: the channels end to end
+    in a buffer of the announced length each, here followed by marked memory
+    that is not the processor's. */
+struct WrapperScratch
+{
+    static constexpr float mark = 12345.0f;
+
+    explicit WrapperScratch (int numSamples) : memory ((size_t) (2 * announcedBlock + 2 * numSamples), mark)
+    {
+        channels[0] = memory.data();
+        channels[1] = memory.data() + announcedBlock;
+    }
+
+    /** Samples past the two channels that are no longer marked. */
+    int countTouchedBeyond() const
+    {
+        return (int) std::count_if (memory.begin() + 2 * announcedBlock, memory.end(), [] (float x) { return x != mark; });
+    }
+
+    std::vector<float> memory;
+    float* channels[2] {};
+};
+
+juce::MidiBuffer toMidi (const std::vector<Event>& events)
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& e : events)
+        midi.addEvent (e.message, e.time);
+
+    return midi;
+}
+} // namespace
+
+TEST (Block, LongerBlocksThanPreparedSoundAsThePreparedSizeWouldInTheCallersBuffer)
+{
+    // The reference gets each block as pieces of at most the prepared size.
+    ProcessorHarness pieces (48000.0, announcedBlock), whole (48000.0, announcedBlock);
+    setUpForLongBlocks (pieces);
+    setUpForLongBlocks (whole);
+
+    for (const int n : { 65, 128, 1000, 4096, 100, 64, 7 })
+    {
+        const auto events = longBlockEvents (n);
+        const auto expected = pieces.render (n, events);
+        const auto out = whole.block (n, events);
+
+        ASSERT_TRUE (harness::allFinite (out)) << n;
+        EXPECT_GT (out.getMagnitude (0, n), 0.0f) << n;
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (countDifferences (expected, out, channel), 0) << "block of " << n << ", channel " << channel;
+
+        EXPECT_TRUE (whole.lastMidi.isEmpty()) << n;
+    }
+}
+
+TEST (Block, ABlockLongerThanTheVst3WrappersMemoryIsWorkedInTheProcessorsOwn)
+{
+    constexpr int n = 4096;
+    const auto events = longBlockEvents (n);
+
+    ProcessorHarness reference (48000.0, announcedBlock);
+    setUpForLongBlocks (reference);
+    const auto expected = reference.render (n, events);
+
+    WrappedHarness wrapped;
+    setUpForLongBlocks (*wrapped.h);
+    WrapperScratch scratch (n);
+    juce::AudioBuffer<float> buffer (scratch.channels, 2, n);
+    auto midi = toMidi (events);
+    wrapped.h->processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (scratch.countTouchedBeyond(), 0);
+    ASSERT_EQ (buffer.getNumSamples(), n);
+
+    // The buffer now shows the whole block; what fits is in the wrapper's memory too.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_NE (buffer.getReadPointer (channel), scratch.channels[channel]);
+        EXPECT_EQ (countDifferences (expected, buffer, channel), 0) << channel;
+
+        for (int i = 0; i < announcedBlock; ++i)
+            EXPECT_EQ (scratch.channels[channel][i], expected.getSample (channel, i)) << channel << ", " << i;
+    }
+
+    // Bypassed, the same holds for the silence the framework leaves.
+    WrapperScratch bypassScratch (n);
+    juce::AudioBuffer<float> bypassed (bypassScratch.channels, 2, n);
+    midi = toMidi (events);
+    wrapped.h->processor.processBlockBypassed (bypassed, midi);
+
+    EXPECT_EQ (bypassScratch.countTouchedBeyond(), 0);
+    EXPECT_EQ (bypassed.getMagnitude (0, n), 0.0f);
+
+    // Blocks within the wrapper's memory are worked where they are, as before.
+    WrapperScratch fitting (announcedBlock);
+    juce::AudioBuffer<float> fitted (fitting.channels, 2, announcedBlock);
+    midi.clear();
+    wrapped.h->processor.processBlock (fitted, midi);
+    EXPECT_EQ (fitted.getReadPointer (0), fitting.channels[0]);
+    EXPECT_EQ (fitting.countTouchedBeyond(), 0);
 }

@@ -1,5 +1,6 @@
 // The real-time proof: once a block of the largest size has run, processBlock
-// neither allocates nor frees, with 16 voices sounding and every effect on.
+// neither allocates nor frees, with 16 voices sounding and every effect on;
+// nor does a block longer than the host announced, which plays in pieces.
 //
 // Its own executable, because it replaces the global operator new and delete
 // with counting versions. Only the thread that runs the blocks is counted
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -118,6 +120,7 @@ using harness::setParameter;
 
 constexpr double sampleRate = 48000.0;
 constexpr int largestBlock = 512;
+constexpr int longBlock = 4 * largestBlock + 11;
 int failures = 0;
 
 void check (bool condition, const char* what)
@@ -215,7 +218,7 @@ void run()
     processor.prepareToPlay (sampleRate, largestBlock);
     processor.publishSampleData (makeSample(), true);
 
-    juce::AudioBuffer<float> buffer (2, largestBlock);
+    juce::AudioBuffer<float> buffer (2, longBlock);
 
     // The first block, of the largest size: 16 voices start.
     {
@@ -224,18 +227,20 @@ void run()
         for (int i = 0; i < OndelProcessor::numVoices; ++i)
             midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 110), i);
 
-        processor.processBlock (buffer, midi);
+        juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, largestBlock);
+        processor.processBlock (first, midi);
         check (harness::countActive (processor) == OndelProcessor::numVoices, "16 voices sound after the first block");
     }
 
-    // The measured blocks: every size up to the largest, including empty ones.
-    const int sizes[] = { 512, 256, 1, 0, 333, 64, 512, 17, 128, 500 };
+    // The measured blocks: every size up to the largest, including empty ones, and longer.
+    const int sizes[] = { 512, 256, 1, 0, 333, 64, 512, 17, 128, 500, longBlock };
+    constexpr int numSizes = (int) std::size (sizes);
     constexpr int numBlocks = 90;
     std::vector<juce::MidiBuffer> midiPerBlock;
     midiPerBlock.reserve (numBlocks);
 
     for (int b = 0; b < numBlocks; ++b)
-        midiPerBlock.push_back (makeMidi (b, sizes[b % 10], b == numBlocks - 1));
+        midiPerBlock.push_back (makeMidi (b, sizes[b % numSizes], b == numBlocks - 1));
 
     // A pad press, queued on the message side before the blocks run.
     processor.keyboardState.noteOn (1, 50, 0.85f);
@@ -245,7 +250,7 @@ void run()
 
     for (int b = 0; b < numBlocks; ++b)
     {
-        const auto n = sizes[b % 10];
+        const auto n = sizes[b % numSizes];
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
         head.ppq += 0.1;
 

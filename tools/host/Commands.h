@@ -15,6 +15,7 @@ int runFormats (const juce::StringArray& words);
 int runLoop (const juce::StringArray& words);
 int runCompare (const juce::StringArray& words);
 int runEditorCost (const juce::StringArray& words);
+int runBlocks (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

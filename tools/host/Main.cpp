@@ -31,6 +31,9 @@ juce::String getUsage()
         "      saves one instance's state into another, compares states and renders",
         "  OndelHost formats <bundle.vst3> [--dir <folder>]",
         "      the loop as WAV, AIFF, FLAC, Ogg and (with lame) MP3: each must play audibly",
+        "  OndelHost blocks <bundle.vst3> --sample <file>",
+        "      prepares for small blocks and sends longer ones, as hosts should not: each",
+        "      render must be the same samples as its blocks sent in pieces of the prepared size",
         "  OndelHost loop --out <file> [--bpm 120] [--bars 1] [--rate 44100]",
         "      writes the drum loop alone (.wav, .aif, .flac, .ogg or .mp3)",
         "  OndelHost compare <a.wav> <b.wav> [--tolerance 1e-4]",
@@ -75,7 +78,7 @@ int main (int argc, char* argv[])
         { "info", runInfo },         { "check", runCheck },   { "render", runRender },
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
         { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
-        { "editor-cost", runEditorCost },
+        { "editor-cost", runEditorCost }, { "blocks", runBlocks },
     };
 
     for (const auto& entry : commands)

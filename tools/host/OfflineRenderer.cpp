@@ -35,13 +35,14 @@ juce::Result renderSequence (juce::AudioPluginInstance& instance, const juce::Mi
     result.audio.setSize (numOutputs, totalSamples);
     result.audio.clear();
 
+    const auto announcedBlockSize = options.announcedBlockSize > 0 ? options.announcedBlockSize : options.blockSize;
     HostPlayHead playHead (options.bpm, options.sampleRate);
     instance.setPlayHead (&playHead);
     instance.setNonRealtime (options.nonRealtime);
-    instance.prepareToPlay (options.sampleRate, options.blockSize);
+    instance.prepareToPlay (options.sampleRate, announcedBlockSize);
 
     juce::AudioBuffer<float> block (numBufferChannels, options.blockSize);
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, pieceMidi;
     int nextEvent = 0;
 
     auto eventSample = [&] (int index)
@@ -49,23 +50,17 @@ juce::Result renderSequence (juce::AudioPluginInstance& instance, const juce::Mi
         return (juce::int64) std::llround (beats.getEventTime (index) * samplesPerBeat);
     };
 
-    for (int start = 0; start < totalSamples; start += options.blockSize)
+    auto play = [&] (int start, int length, juce::MidiBuffer& blockMidi)
     {
-        const auto length = juce::jmin (options.blockSize, totalSamples - start);
         block.setSize (numBufferChannels, length, false, false, true);
         block.clear();
-        midi.clear();
-
-        while (nextEvent < beats.getNumEvents() && eventSample (nextEvent) < start + length)
-        {
-            const auto offset = juce::jmax ((juce::int64) 0, eventSample (nextEvent) - start);
-            midi.addEvent (beats.getEventPointer (nextEvent)->message, (int) offset);
-            ++nextEvent;
-            ++result.numEvents;
-        }
-
         playHead.setSamplePosition (start);
-        instance.processBlock (block, midi);
+
+        if (options.bypassed)
+            instance.processBlockBypassed (block, blockMidi);
+        else
+            instance.processBlock (block, blockMidi);
+
         ++result.numBlocks;
 
         for (int channel = 0; channel < numOutputs; ++channel)
@@ -77,6 +72,34 @@ juce::Result renderSequence (juce::AudioPluginInstance& instance, const juce::Mi
                     ++result.numNonFinite;
 
             result.audio.copyFrom (channel, start, block, channel, 0, length);
+        }
+    };
+
+    for (int start = 0; start < totalSamples; start += options.blockSize)
+    {
+        const auto length = juce::jmin (options.blockSize, totalSamples - start);
+        midi.clear();
+
+        while (nextEvent < beats.getNumEvents() && eventSample (nextEvent) < start + length)
+        {
+            const auto offset = juce::jmax ((juce::int64) 0, eventSample (nextEvent) - start);
+            midi.addEvent (beats.getEventPointer (nextEvent)->message, (int) offset);
+            ++nextEvent;
+            ++result.numEvents;
+        }
+
+        if (! options.splitBlocks)
+        {
+            play (start, length, midi);
+            continue;
+        }
+
+        for (int offset = 0; offset < length; offset += announcedBlockSize)
+        {
+            const auto pieceLength = juce::jmin (announcedBlockSize, length - offset);
+            pieceMidi.clear();
+            pieceMidi.addEvents (midi, offset, pieceLength, -offset);
+            play (start + offset, pieceLength, pieceMidi);
         }
     }
 

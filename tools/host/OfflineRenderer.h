@@ -13,6 +13,14 @@ struct RenderOptions
     double seconds = 1.0;
     /** Offline, as a DAW bounces; the stress runs of "check" play in real-time mode. */
     bool nonRealtime = true;
+    /** The block size announced to prepareToPlay, when it is not blockSize:
+        a host that then sends longer blocks breaks its word. */
+    int announcedBlockSize = 0;
+    /** Each block goes out as pieces of at most the announced size instead,
+        its MIDI split by time, as a host that keeps its word sends it. */
+    bool splitBlocks = false;
+    /** Through the instance's bypassed processing. */
+    bool bypassed = false;
 };
 
 struct RenderResult
