@@ -1,6 +1,8 @@
 #include "engine/ReaderChunkChecks.h"
+#include "engine/XmlTextCheck.h"
 
 #include <initializer_list>
+#include <limits>
 
 namespace ondel
 {
@@ -60,6 +62,21 @@ bool adtlEntriesAreSafe (juce::InputStream& in, juce::int64 chunkEnd)
     }
 
     return true;
+}
+
+/** The reader hands an "axml" or "iXML" chunk to the framework's XML reader
+    as text: its claimed length as far as the file holds it, read into memory,
+    as UTF-8. */
+bool xmlChunkIsSafe (juce::InputStream& in, juce::int64 total, juce::uint32 length)
+{
+    const auto held = juce::jlimit ((juce::int64) 0, (juce::int64) length, total - in.getPosition());
+
+    if (held > std::numeric_limits<int>::max())
+        return false;
+
+    juce::MemoryBlock text;
+    in.readIntoMemoryBlock (text, (ssize_t) held);
+    return isSafeForXmlReader ({ static_cast<const char*> (text.getData()), text.getSize() });
 }
 
 //==============================================================================
@@ -155,6 +172,11 @@ bool wavChunksAreSafeToRead (const juce::File& file)
         else if (type == tag ("LIST"))
         {
             if (in.readInt() == tag ("adtl") && ! adtlEntriesAreSafe (in, chunkEnd))
+                return false;
+        }
+        else if (isOneOf (type, { "axml", "iXML" }))
+        {
+            if (! xmlChunkIsSafe (in, total, length))
                 return false;
         }
         else if (! wavReaderParses (type) && chunkEnd <= in.getPosition())

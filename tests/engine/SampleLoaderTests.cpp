@@ -343,7 +343,8 @@ TEST (Loader, NonFiniteSamplesInAFloatFileLoadAsSilence)
 }
 
 // Headers whose chunks claim more than the file holds where the framework's
-// reader would follow the claim: refused before that reader sees them.
+// reader would follow the claim, and XML metadata that would take down the
+// framework's XML reader: refused before the reader sees them.
 TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
 {
     OndelProcessor processor;
@@ -367,6 +368,20 @@ TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
         // The reader would read the rest of the file as each label's text.
         { "labels without an id.wav", [] (const juce::File& f)
           { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::labelShorterThanItsId); } },
+        // The XML reader descends one call per level: the stack overflows.
+        { "nested 100000 deep.wav", [] (const juce::File& f)
+          {
+              std::string deep = "<BWFXML>";
+              for (int i = 0; i < 100000; ++i)
+                  deep += "<TRACK>";
+              return fixtures::writeWavWithXmlChunk (f, fixtures::makeSine (1, 200, 44100.0, 440.0), "iXML", deep);
+          } },
+        // An entity that refers to itself: the XML reader expands it for ever.
+        { "entity refers to itself.wav", [] (const juce::File& f)
+          {
+              return fixtures::writeWavWithXmlChunk (f, fixtures::makeSine (1, 200, 44100.0, 440.0), "axml",
+                                                     "<!DOCTYPE ebuCoreMain [ <!ENTITY a \"xx&a;\"> ]><ebuCoreMain>&a;</ebuCoreMain>");
+          } },
     };
 
     for (const auto& c : cases)
@@ -404,6 +419,7 @@ TEST (Loader, MetadataChunksThatFitTheirFilesLoadAsBefore)
     wavMetadata.set ("LowNote", "10");
     wavMetadata.set ("HighNote", "100");
     wavMetadata.set (juce::WavAudioFormat::acidBeats, "8");
+    wavMetadata.set (juce::WavAudioFormat::aswgProject, "Rock & Roll");
 
     juce::StringPairArray aiffMetadata;
     aiffMetadata.set ("NumCuePoints", "3");
@@ -424,21 +440,49 @@ TEST (Loader, MetadataChunksThatFitTheirFilesLoadAsBefore)
 
     const auto audio = fixtures::makeDistinctChannels (2, 4410, 44100.0);
 
-    for (const auto& [name, metadata] : { std::pair { "tagged.wav", wavMetadata }, std::pair { "marked.aif", aiffMetadata } })
+    // As a field recorder writes it: five levels deep, escaped text, UTF-8.
+    const std::string fieldRecording = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BWFXML><IXML_VERSION>2.10</IXML_VERSION>"
+        "<ASWG><project>Rock &amp; Roll \xc3\xa9t\xc3\xa9</project></ASWG><TRACK_LIST><TRACK_COUNT>2</TRACK_COUNT>"
+        "<TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><NAME>Boom &lt;L&gt;</NAME><EXT><MIC>MS</MIC></EXT></TRACK>"
+        "<TRACK><CHANNEL_INDEX>2</CHANNEL_INDEX><NAME>Boom R</NAME></TRACK></TRACK_LIST></BWFXML>";
+
+    const struct
     {
-        const auto file = fixtures::makeTempFile (name);
-        ASSERT_TRUE (fixtures::writeAudioFile (file, audio, 44100.0, 16, metadata)) << name;
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+        const char* project; // the project's name the framework's reader finds in the iXML, if any
+    } cases[] = {
+        { "tagged.wav", [&] (const juce::File& f) { return fixtures::writeAudioFile (f, audio, 44100.0, 16, wavMetadata); },
+          "Rock & Roll" },
+        { "marked.aif", [&] (const juce::File& f) { return fixtures::writeAudioFile (f, audio, 44100.0, 16, aiffMetadata); },
+          nullptr },
+        { "field recording.wav", [&] (const juce::File& f) { return fixtures::writeWavWithXmlChunk (f, audio, "iXML", fieldRecording); },
+          "Rock & Roll \xc3\xa9t\xc3\xa9" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = fixtures::makeTempFile (c.name);
+        ASSERT_TRUE (c.write (file)) << c.name;
         const auto decoded = fixtures::readAudioFile (file);
-        ASSERT_EQ (decoded.lengthInSamples, 4410) << name;
+        ASSERT_EQ (decoded.lengthInSamples, 4410) << c.name;
+
+        if (c.project != nullptr)
+        {
+            juce::WavAudioFormat wav;
+            const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr) << c.name;
+            EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::aswgProject], juce::String::fromUTF8 (c.project)) << c.name;
+        }
 
         OndelProcessor processor;
-        ASSERT_TRUE (processor.loadSampleFile (file)) << name;
+        ASSERT_TRUE (processor.loadSampleFile (file)) << c.name;
         const auto& loaded = *processor.sampleData->buffer;
-        ASSERT_EQ (loaded.getNumSamples(), 4410) << name;
+        ASSERT_EQ (loaded.getNumSamples(), 4410) << c.name;
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 4410; ++i)
-                ASSERT_EQ (loaded.getSample (ch, i), decoded.audio.getSample (ch, i)) << name << " " << ch << " " << i;
+                ASSERT_EQ (loaded.getSample (ch, i), decoded.audio.getSample (ch, i)) << c.name << " " << ch << " " << i;
     }
 }
 

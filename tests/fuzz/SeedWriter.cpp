@@ -221,6 +221,13 @@ bool writeLoaderSeeds (const juce::File& folder)
           { return fixtures::writeAiffWithOverclaimingMarkers (f, 4, false); } },
         { "wav-labels-past-the-end", 0, [] (const juce::File& f)
           { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::listClaimsMore); } },
+        // An XML metadata chunk whose entity refers to itself: the framework's
+        // XML reader expands it until the stack overflows.
+        { "wav-axml-entity-refers-to-itself", 0, [] (const juce::File& f)
+          {
+              return fixtures::writeWavWithXmlChunk (f, fixtures::makeNoise (1, 100, 0.5f), "axml",
+                                                     "<!DOCTYPE ebuCoreMain [ <!ENTITY a \"xx&a;\"> ]><ebuCoreMain>&a;</ebuCoreMain>");
+          } },
         { "wav-float-1e38", 0, [] (const juce::File& f)
           { return fixtures::writeAudioFile (f, fixtures::makeOverloudFloatAudio (2, 100, 1), 44100.0, 32); } },
         // Not damaged: as a music tracker writes it, and the framework's reader plays it.

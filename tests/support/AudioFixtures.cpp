@@ -575,6 +575,26 @@ bool writeWavWithDamagedLabels (const juce::File& file, DamagedLabels damage)
            });
 }
 
+bool writeWavWithXmlChunk (const juce::File& file, const juce::AudioBuffer<float>& buffer, const char* type,
+                           const std::string& text)
+{
+    return writeAudioFile (file, buffer, 44100.0, 16)
+        && patchFile (file, [type, &text] (juce::MemoryBlock& bytes)
+           {
+               juce::MemoryBlock header (8, true);
+               header.copyFrom (type, 0, 4);
+               putInteger (header, 4, (juce::uint32) text.size(), 4, false);
+               bytes.append (header.getData(), header.getSize());
+               bytes.append (text.data(), text.size());
+
+               if ((text.size() & 1) != 0)
+                   bytes.append ("", 1);
+
+               putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, false);
+               return true;
+           });
+}
+
 bool writeAiffWithOverclaimingMarkers (const juce::File& file, int numChunks, bool withAudio)
 {
     juce::MemoryBlock markers;

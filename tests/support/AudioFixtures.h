@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // Test signals and real audio files written by real encoders, shared by the
@@ -155,6 +156,11 @@ bool writeWavWithUnpaddedChunks (const juce::File& file, const juce::AudioBuffer
       of each). */
 enum class DamagedLabels { listClaimsMore, labelShorterThanItsId };
 bool writeWavWithDamagedLabels (const juce::File& file, DamagedLabels damage);
+
+/** A real 16-bit WAV of the buffer at 44.1 kHz with a chunk of the given
+    type ("iXML", "axml") holding the text after its audio. */
+bool writeWavWithXmlChunk (const juce::File& file, const juce::AudioBuffer<float>& buffer, const char* type,
+                           const std::string& text);
 
 /** AIFF files whose MARK chunks each claim 65,531 markers and hold only that
     count (a chunk length of 2): the framework's reader reads every claimed
