@@ -1,8 +1,6 @@
 #include "engine/ReaderChunkChecks.h"
-#include "engine/XmlTextCheck.h"
 
 #include <initializer_list>
-#include <limits>
 
 namespace ondel
 {
@@ -64,21 +62,6 @@ bool adtlEntriesAreSafe (juce::InputStream& in, juce::int64 chunkEnd)
     return true;
 }
 
-/** The reader hands an "axml" or "iXML" chunk to the framework's XML reader
-    as text: its claimed length as far as the file holds it, read into memory,
-    as UTF-8. */
-bool xmlChunkIsSafe (juce::InputStream& in, juce::int64 total, juce::uint32 length)
-{
-    const auto held = juce::jlimit ((juce::int64) 0, (juce::int64) length, total - in.getPosition());
-
-    if (held > std::numeric_limits<int>::max())
-        return false;
-
-    juce::MemoryBlock text;
-    in.readIntoMemoryBlock (text, (ssize_t) held);
-    return isSafeForXmlReader ({ static_cast<const char*> (text.getData()), text.getSize() });
-}
-
 //==============================================================================
 // AIFF
 
@@ -102,7 +85,7 @@ bool commonChunkLetsTheWalkGoOn (juce::InputStream& in, juce::uint32 length)
 }
 } // namespace
 
-bool wavChunksAreSafeToRead (const juce::File& file)
+bool wavChunksAreSafeToRead (const juce::File& file, std::vector<juce::int64>& xmlChunkTypes)
 {
     juce::FileInputStream in (file);
 
@@ -176,8 +159,9 @@ bool wavChunksAreSafeToRead (const juce::File& file)
         }
         else if (isOneOf (type, { "axml", "iXML" }))
         {
-            if (! xmlChunkIsSafe (in, total, length))
-                return false;
+            // Of length 0 it holds no text, and hidden it would end the walk.
+            if (length > 0)
+                xmlChunkTypes.push_back (start - 8);
         }
         else if (! wavReaderParses (type) && chunkEnd <= in.getPosition())
         {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -32,7 +33,8 @@ constexpr juce::int64 minAiffHeaderBytes = 54;
 constexpr juce::int64 plausibleFramesPerByte = 64;
 constexpr int pieceFrames = 1 << 16;
 
-/** The file as a reader sees it, noting when the reader has taken its last byte. */
+/** The file as a reader sees it, noting when the reader has taken its last
+    byte, and with the types of the chunks it should not parse hidden. */
 class WatchedFileStream final : public juce::InputStream
 {
 public:
@@ -44,6 +46,9 @@ public:
         a decoder that took the whole file in while opening may read no more. */
     bool reachedEnd() { return endReached || input.getPosition() >= input.getTotalLength(); }
     void forgetEnd() { endReached = false; }
+
+    /** The four bytes at each offset read as "JUNK", a chunk every reader skips. */
+    void hideChunkTypes (std::vector<juce::int64> offsets) { hidden = std::move (offsets); }
 
     juce::int64 getTotalLength() override { return input.getTotalLength(); }
     juce::int64 getPosition() override { return input.getPosition(); }
@@ -58,13 +63,25 @@ public:
 
     int read (void* destination, int numBytes) override
     {
+        const auto from = input.getPosition();
         const auto numRead = input.read (destination, numBytes);
         endReached = endReached || numRead < numBytes || input.isExhausted();
+        hide (static_cast<char*> (destination), from, numRead);
         return numRead;
     }
 
 private:
+    void hide (char* bytes, juce::int64 from, int numRead) const
+    {
+        static constexpr char junk[] = "JUNK";
+
+        for (const auto offset : hidden)
+            for (juce::int64 i = juce::jmax (offset, from); i < juce::jmin (offset + 4, from + numRead); ++i)
+                bytes[i - from] = junk[i - offset];
+    }
+
     juce::FileInputStream input;
+    std::vector<juce::int64> hidden;
     bool endReached = false;
 };
 
@@ -133,11 +150,12 @@ std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader&
 }
 
 /** False when the framework's reader for this format would be stalled by
-    the file's chunk headers (they claim more than the file holds). */
-bool chunksAreSafeToRead (const juce::AudioFormat& format, const juce::File& file)
+    the file's chunk headers (they claim more than the file holds). Where the
+    types of chunks that reader should not parse lie goes into hiddenTypes. */
+bool chunksAreSafeToRead (const juce::AudioFormat& format, const juce::File& file, std::vector<juce::int64>& hiddenTypes)
 {
     if (format.getFormatName() == "WAV file")
-        return ondel::wavChunksAreSafeToRead (file);
+        return ondel::wavChunksAreSafeToRead (file, hiddenTypes);
 
     if (format.getFormatName() == "AIFF file")
         return ondel::aiffChunksAreSafeToRead (file);
@@ -156,13 +174,17 @@ std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager&
         if (! format->canHandleFile (file))
             continue;
 
-        if (! chunksAreSafeToRead (*format, file))
+        std::vector<juce::int64> hiddenTypes;
+
+        if (! chunksAreSafeToRead (*format, file, hiddenTypes))
             continue;
 
         auto input = std::make_unique<WatchedFileStream> (file);
 
         if (! input->openedOk())
             continue;
+
+        input->hideChunkTypes (std::move (hiddenTypes));
 
         auto* watched = input.get();
 

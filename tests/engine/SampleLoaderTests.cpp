@@ -343,8 +343,7 @@ TEST (Loader, NonFiniteSamplesInAFloatFileLoadAsSilence)
 }
 
 // Headers whose chunks claim more than the file holds where the framework's
-// reader would follow the claim, and XML metadata that would take down the
-// framework's XML reader: refused before the reader sees them.
+// reader would follow the claim: refused before the reader sees them.
 TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
 {
     OndelProcessor processor;
@@ -368,20 +367,6 @@ TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
         // The reader would read the rest of the file as each label's text.
         { "labels without an id.wav", [] (const juce::File& f)
           { return fixtures::writeWavWithDamagedLabels (f, fixtures::DamagedLabels::labelShorterThanItsId); } },
-        // The XML reader descends one call per level: the stack overflows.
-        { "nested 100000 deep.wav", [] (const juce::File& f)
-          {
-              std::string deep = "<BWFXML>";
-              for (int i = 0; i < 100000; ++i)
-                  deep += "<TRACK>";
-              return fixtures::writeWavWithXmlChunk (f, fixtures::makeSine (1, 200, 44100.0, 440.0), "iXML", deep);
-          } },
-        // An entity that refers to itself: the XML reader expands it for ever.
-        { "entity refers to itself.wav", [] (const juce::File& f)
-          {
-              return fixtures::writeWavWithXmlChunk (f, fixtures::makeSine (1, 200, 44100.0, 440.0), "axml",
-                                                     "<!DOCTYPE ebuCoreMain [ <!ENTITY a \"xx&a;\"> ]><ebuCoreMain>&a;</ebuCoreMain>");
-          } },
     };
 
     for (const auto& c : cases)
@@ -390,6 +375,51 @@ TEST (Loader, ChunksThatWouldStallTheReaderAreRefused)
         ASSERT_TRUE (c.write (file)) << c.name;
         EXPECT_FALSE (processor.loadSampleFile (file)) << c.name;
         expectSameSample (processor, before, before->order, 3);
+    }
+}
+
+// XML metadata that would take down the framework's XML reader never reaches
+// it, and the audio loads as from the same file without the chunk.
+TEST (Loader, XmlMetadataIsKeptFromTheXmlReaderAndTheAudioLoads)
+{
+    const auto audio = fixtures::makeSine (1, 200, 44100.0, 440.0);
+    const auto plain = fixtures::makeTempFile ("without metadata.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (plain, audio, 44100.0, 16));
+    const auto expected = fixtures::readAudioFile (plain);
+    ASSERT_EQ (expected.lengthInSamples, 200);
+
+    std::string deep = "<BWFXML>";
+
+    for (int i = 0; i < 100000; ++i)
+        deep += "<TRACK>";
+
+    const struct
+    {
+        const char* name;
+        const char* type;
+        std::string text;
+    } cases[] = {
+        // The XML reader descends one call per level: the stack overflows.
+        { "nested 100000 deep.wav", "iXML", deep },
+        // An entity that refers to itself: the XML reader expands it for ever.
+        { "entity refers to itself.wav", "axml",
+          "<!DOCTYPE ebuCoreMain [ <!ENTITY a \"xx&a;\"> ]><ebuCoreMain>&a;</ebuCoreMain>" },
+        // Latin-1 text, as older recorders write it, and an odd length.
+        { "latin-1.wav", "iXML", "<BWFXML><NOTE>caf\xe9s</NOTE></BWFXML>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = fixtures::makeTempFile (c.name);
+        ASSERT_TRUE (fixtures::writeWavWithXmlChunk (file, audio, c.type, c.text)) << c.name;
+
+        OndelProcessor processor;
+        ASSERT_TRUE (processor.loadSampleFile (file)) << c.name;
+        const auto& loaded = *processor.sampleData->buffer;
+        ASSERT_EQ (loaded.getNumSamples(), 200) << c.name;
+
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ (loaded.getSample (0, i), expected.audio.getSample (0, i)) << c.name << " " << i;
     }
 }
 
