@@ -1,7 +1,7 @@
 #include "engine/OndelProcessor.h"
 #include "engine/TextNumbers.h"
-#include "engine/XmlTextCheck.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -45,6 +45,284 @@ std::string_view storedText (const void* data, int sizeInBytes)
         return {};
 
     return { static_cast<const char*> (data) + headerSize, (size_t) textBytes };
+}
+
+/** Whether text starts with start (given in lower case), in any ASCII case. */
+bool startsWithIgnoringCase (std::string_view text, std::string_view start)
+{
+    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+
+    return text.size() >= start.size()
+        && std::equal (start.begin(), start.end(), text.begin(), [&] (char a, char b) { return a == lower (b); });
+}
+
+/** The reader expands the entities of a document type declaration, and one that
+    refers to itself recurses until the stack overflows; the state has none.
+    The reader takes a declaration only after "<!DOCTYPE" in that case, and
+    named references are refused below, so ASCII case covers what it reads. */
+bool declaresEntities (std::string_view text)
+{
+    for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+        if (startsWithIgnoringCase (text.substr (at), "<!doctype") || startsWithIgnoringCase (text.substr (at), "<!entity"))
+            return true;
+
+    return false;
+}
+
+/** Whether an '&' starts one of the references the writer uses. The reader
+    takes anything else up to the next ';' anywhere in the text as an entity
+    name, and one that starts with '<' as markup: either would hide from the
+    markup scan where elements really open and close. */
+bool isCharacterReference (std::string_view afterAmpersand)
+{
+    for (auto name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (startsWithIgnoringCase (afterAmpersand, name))
+            return true;
+
+    if (afterAmpersand.empty() || afterAmpersand[0] != '#')
+        return false;
+
+    const bool hex = afterAmpersand.size() > 1 && (afterAmpersand[1] == 'x' || afterAmpersand[1] == 'X');
+    const auto digits = afterAmpersand.substr (hex ? 2 : 1);
+    const auto isDigit = [hex] (char c) { return hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c) >= 0
+                                                     : c >= '0' && c <= '9'; };
+    // The reader's own limit on a reference's digits.
+    const size_t maxDigits = hex ? 8 : 12;
+    size_t count = 0;
+
+    while (count < digits.size() && count <= maxDigits && isDigit (digits[count]))
+        ++count;
+
+    return count > 0 && count <= maxDigits && count < digits.size() && digits[count] == ';';
+}
+
+bool referencesAreCharacters (std::string_view text)
+{
+    for (auto at = text.find ('&'); at != std::string_view::npos; at = text.find ('&', at + 1))
+        if (! isCharacterReference (text.substr (at + 1)))
+            return false;
+
+    return true;
+}
+
+/** Reads the text the way the framework's XML reader does, just far enough to
+    know where it skips comments, processing instructions, CDATA and quoted
+    values, and where a tag opens, ends empty or closes. Expects text without
+    entity declarations and with character references only. */
+class MarkupScan
+{
+public:
+    explicit MarkupScan (std::string_view textToScan) : text (textToScan) {}
+
+    /** False when the reader would nest deeper than maxDepth (it descends one
+        call per level, and a deep enough text overflows the stack), would loop
+        forever, or when a tag holds what the scan cannot place (the reader
+        refuses most of those itself; the rest the writer never writes). */
+    bool isSafe (int maxDepth)
+    {
+        int depth = 0;
+
+        for (;;)
+        {
+            pos = text.find ('<', pos);
+
+            if (pos == std::string_view::npos)
+                return true;
+
+            // Inside an element, the reader skips a processing instruction when
+            // it looks for the next tag, but then goes back before it to read
+            // text, and so never gets past one that text follows.
+            if (depth > 0 && startsWith ("<?"))
+                return false;
+
+            if (startsWith ("<!--") || startsWith ("<?") || startsWith ("<![CDATA["))
+            {
+                if (! skipSpecial())
+                    return true; // unterminated: the reader reads no further
+            }
+            else if (startsWith ("</"))
+            {
+                depth = juce::jmax (0, depth - 1);
+
+                if (! skipPast (">", 2))
+                    return true;
+            }
+            else
+            {
+                ++pos;
+
+                if (++depth > maxDepth)
+                    return false;
+
+                switch (readTag())
+                {
+                    case Tag::open:     break;
+                    case Tag::empty:    --depth; break;
+                    case Tag::ended:    return true;
+                    case Tag::unknown:  return false;
+                }
+            }
+        }
+    }
+
+private:
+    enum class Tag { open, empty, ended, unknown };
+    enum class Space { ok, ended, foreign };
+
+    static bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    char at (size_t index) const { return index < text.size() ? text[index] : '\0'; }
+    bool startsWith (std::string_view start) const { return text.substr (pos, start.size()) == start; }
+
+    bool skipPast (std::string_view marker, size_t offset)
+    {
+        const auto found = text.find (marker, pos + offset);
+
+        if (found == std::string_view::npos)
+            return false;
+
+        pos = found + marker.size();
+        return true;
+    }
+
+    /** A comment, a processing instruction or CDATA at pos: false when it
+        does not end. */
+    bool skipSpecial()
+    {
+        if (startsWith ("<!--"))
+            return skipPast ("-->", 4);
+
+        if (startsWith ("<?"))
+            return skipPast ("?>", 2);
+
+        return skipPast ("]]>", 9);
+    }
+
+    /** What the reader skips inside a tag: white space, comments and
+        processing instructions. Its white-space test for control characters
+        and characters beyond ASCII depends on the C library's locale, so those
+        are foreign here. */
+    Space skipSpace()
+    {
+        for (;;)
+        {
+            while (pos < text.size() && juce::CharacterFunctions::isWhitespace (text[pos]))
+                ++pos;
+
+            if (pos >= text.size())
+                return Space::ended;
+
+            if (const auto c = (unsigned char) text[pos]; c >= 0x80 || c < 0x20)
+                return Space::foreign;
+
+            if (! startsWith ("<!--") && ! startsWith ("<?"))
+                return Space::ok;
+
+            if (! skipSpecial())
+                return Space::ended;
+        }
+    }
+
+    /** A name; false when there is none, or when it runs into a character
+        beyond ASCII (the reader's test for those depends on the locale). */
+    bool readName()
+    {
+        const auto start = pos;
+
+        while (isNameChar (at (pos)))
+            ++pos;
+
+        return pos > start && (unsigned char) at (pos) < 0x80;
+    }
+
+    /** A tag from just after its '<', the way the reader's element parser
+        goes through it. */
+    Tag readTag()
+    {
+        if (! isNameChar (at (pos)))
+            if (const auto space = skipSpace(); space != Space::ok)
+                return space == Space::ended ? Tag::ended : Tag::unknown;
+
+        if (! readName())
+            return Tag::unknown;
+
+        for (;;)
+        {
+            if (const auto space = skipSpace(); space != Space::ok)
+                return space == Space::ended ? Tag::ended : Tag::unknown;
+
+            if (startsWith ("/>"))
+            {
+                pos += 2;
+                return Tag::empty;
+            }
+
+            if (startsWith (">"))
+            {
+                ++pos;
+                return Tag::open;
+            }
+
+            if (! readName())
+                return Tag::unknown;
+
+            if (const auto space = skipSpace(); space != Space::ok)
+                return space == Space::ended ? Tag::ended : Tag::unknown;
+
+            if (at (pos) != '=')
+                return Tag::unknown;
+
+            ++pos;
+
+            if (const auto space = skipSpace(); space != Space::ok)
+                return space == Space::ended ? Tag::ended : Tag::unknown;
+
+            const auto quote = at (pos);
+
+            // An unquoted value ends the element there, without children.
+            if (quote != '"' && quote != '\'')
+                return Tag::empty;
+
+            const auto closing = text.find (quote, pos + 1);
+
+            if (closing == std::string_view::npos)
+                return Tag::ended;
+
+            pos = closing + 1;
+        }
+    }
+
+    std::string_view text;
+    size_t pos = 0;
+};
+
+/** How deep a stored text may nest. The state is two levels deep (the root and
+    its children); the rest leaves room for children that a restore carried
+    along, and stays far below what the reader's recursion can take on the
+    stack of any thread a host restores on. */
+constexpr int maxNesting = 16;
+
+/** Whether the framework's XML reader can be handed the text at all. It steps
+    through it as UTF-8 and, on a broken sequence, can step past its end; it
+    expands declared entities and descends into elements by recursion, with no
+    limit; and it can loop forever. A text it cannot read safely is not in the
+    format. */
+bool isReadableText (std::string_view text)
+{
+    if (text.empty())
+        return true;
+
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        return false;
+
+    // The reader stops at the first zero byte.
+    const auto read = text.substr (0, text.find ('\0'));
+
+    return ! declaresEntities (read) && referencesAreCharacters (read) && MarkupScan (read).isSafe (maxNesting);
 }
 
 int restoredRate (const juce::ValueTree& varyTree)
@@ -105,7 +383,7 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! ondel::isSafeForXmlReader (storedText (data, sizeInBytes)))
+    if (! isReadableText (storedText (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
