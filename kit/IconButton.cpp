@@ -185,7 +185,7 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     // button's shape, here the circle of its square (hugging the pill).
     if (hasKeyboardFocus (false))
     {
-        const auto t = focusRingThickness;
+        const auto t = theme::focusRingThickness;
         g.setColour (colour (9));
         g.drawEllipse (geo.square.reduced (t / 2.0f), t);
     }

@@ -37,9 +37,6 @@ public:
     /** Which glyph to draw (a value of Icon); others draw no glyph. */
     int icon = curvedArrowLeft;
 
-    /** The stroke of the accent ring that shows keyboard focus. */
-    static constexpr float focusRingThickness = 1.2f;
-
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconButton)
 };

@@ -284,6 +284,26 @@ ValueTextParts splitValueText (const juce::String& text)
     return { text.substring (0, k), text.substring (k + 1) };
 }
 
+ValueTextFonts fitValueText (const ValueTextParts& parts, float numberHeight, float unitHeight, float gap, float room)
+{
+    const auto hasUnit = parts.unit.isNotEmpty();
+    const auto makeFonts = [&] (float k)
+    {
+        ValueTextFonts fonts;
+        fonts.numberHeight = numberHeight * k;
+        fonts.numberFont = theme::monoFont (fonts.numberHeight, true);
+        fonts.unitFont = theme::makeFont (theme::uiTypeface(), unitHeight * k, juce::Font::plain);
+        fonts.gap = hasUnit ? gap * k : 0.0f;
+        fonts.numberWidth = theme::textWidth (fonts.numberFont, parts.number);
+        fonts.unitWidth = hasUnit ? theme::textWidth (fonts.unitFont, parts.unit) : 0.0f;
+        return fonts;
+    };
+
+    const auto natural = makeFonts (1.0f);
+    const auto k = theme::fitFactor (natural.width(), room);
+    return k < 1.0f ? makeFonts (k) : natural;
+}
+
 void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, float s,
                     const juce::Slider& slider, const juce::String& text)
 {
@@ -292,26 +312,17 @@ void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, float s,
     const auto parts = splitValueText (text);
     const auto hasUnit = parts.unit.isNotEmpty();
 
-    auto numberHeight = juce::jmax (11.0f * s, 10.0f);
-    auto unitHeight = juce::jmax (10.5f * s, 10.0f);
-    auto gap = hasUnit ? juce::jmax (2.5f * s, 1.5f) : 0.0f;
-
-    {
-        // The fonts keep a legible floor while the knob shrinks; where that no
-        // longer fits the widest pill, number, gap and unit shrink together.
-        const auto width = theme::textWidth (theme::monoFont (numberHeight, true), parts.number) + gap
-                         + (hasUnit ? theme::textWidth (theme::makeFont (theme::uiTypeface(), unitHeight, juce::Font::plain), parts.unit) : 0.0f);
-        const auto k = theme::fitFactor (width, area.getWidth() - 2.0f * s - 2.0f * valueTextInset * s);
-        numberHeight *= k;
-        unitHeight *= k;
-        gap *= k;
-    }
-
-    const auto numberFont = theme::monoFont (numberHeight, true);
-    const auto unitFont = theme::makeFont (theme::uiTypeface(), unitHeight, juce::Font::plain);
-    const auto nw = theme::textWidth (numberFont, parts.number);
-    const auto uw = hasUnit ? theme::textWidth (unitFont, parts.unit) : 0.0f;
-    const auto total = nw + gap + uw;
+    // The fonts keep a legible floor while the knob shrinks; where that no
+    // longer fits the widest pill, number, gap and unit shrink together.
+    const auto fitted = fitValueText (parts, juce::jmax (11.0f * s, 10.0f), juce::jmax (10.5f * s, 10.0f),
+                                      juce::jmax (2.5f * s, 1.5f), area.getWidth() - 2.0f * s - 2.0f * valueTextInset * s);
+    const auto numberHeight = fitted.numberHeight;
+    const auto& numberFont = fitted.numberFont;
+    const auto& unitFont = fitted.unitFont;
+    const auto gap = fitted.gap;
+    const auto nw = fitted.numberWidth;
+    const auto uw = fitted.unitWidth;
+    const auto total = fitted.width();
 
     auto pw = juce::jmin (area.getWidth(), 44.0f * s);
 

@@ -69,6 +69,25 @@ struct ValueTextParts
 
 ValueTextParts splitValueText (const juce::String& text);
 
+/** A value text's number and unit as drawn: their fonts, the gap between
+    them and their widths. */
+struct ValueTextFonts
+{
+    float numberHeight = 0.0f;
+    juce::Font numberFont;
+    juce::Font unitFont;
+    float gap = 0.0f;
+    float numberWidth = 0.0f;
+    float unitWidth = 0.0f;
+
+    float width() const noexcept { return numberWidth + gap + unitWidth; }
+};
+
+/** The number (the mono face), the unit (the UI face) and the gap at their
+    given sizes; where the whole would be wider than room, they shrink
+    together so that it fits. The gap is left out when there is no unit. */
+ValueTextFonts fitValueText (const ValueTextParts& parts, float numberHeight, float unitHeight, float gap, float room);
+
 /** The value readout under a knob: a pill holding the number and its unit.
     A text too wide for the widest pill the area allows is drawn smaller. */
 void drawValueText (juce::Graphics& g, juce::Rectangle<float> area, float scale,

@@ -147,17 +147,13 @@ void KnobWithLabel::paintCompact (juce::Graphics& g, float s, const juce::String
 
     const auto parts = splitValueText (valueText);
     const auto hasUnit = parts.unit.isNotEmpty();
-    const auto unitHeight = juce::jmax (11.0f * s, 10.0f);
-    const auto naturalGap = hasUnit ? juce::jmax (2.0f * s, 1.5f) : 0.0f;
-    const auto k = theme::fitFactor (theme::textWidth (theme::monoFont (f, true), parts.number) + naturalGap
-                                        + (hasUnit ? theme::textWidth (uiFontAt (unitHeight), parts.unit) : 0.0f),
-                                     captionRoom (w, s));
-    const auto numberFont = theme::monoFont (f * k, true);
-    const auto unitFont = uiFontAt (unitHeight * k);
-    const auto gap = naturalGap * k;
-    const auto numberWidth = theme::textWidth (numberFont, parts.number);
-    const auto unitWidth = hasUnit ? theme::textWidth (unitFont, parts.unit) : 0.0f;
-    const auto X = w / 2.0f - (numberWidth + gap + unitWidth) / 2.0f;
+    const auto fitted = fitValueText (parts, f, juce::jmax (11.0f * s, 10.0f), juce::jmax (2.0f * s, 1.5f), captionRoom (w, s));
+    const auto& numberFont = fitted.numberFont;
+    const auto& unitFont = fitted.unitFont;
+    const auto gap = fitted.gap;
+    const auto numberWidth = fitted.numberWidth;
+    const auto unitWidth = fitted.unitWidth;
+    const auto X = w / 2.0f - fitted.width() / 2.0f;
 
     if (slider.valueToProportionOfLength (slider.getValue()) < 0.002)
         g.setColour (colour (14));

@@ -413,7 +413,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     if (button.hasKeyboardFocus (false))
     {
         g.setColour (colour (9));
-        g.strokePath (shape (0.5f, 0.5f, W, H), juce::PathStrokeType (1.2f));
+        g.strokePath (shape (0.5f, 0.5f, W, H), juce::PathStrokeType (theme::focusRingThickness));
     }
 }
 

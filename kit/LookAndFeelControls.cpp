@@ -157,7 +157,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
     if (box.hasKeyboardFocus (true))
     {
         g.setColour (colour (9));
-        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cs, 1.2f);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), cs, theme::focusRingThickness);
     }
 }
 

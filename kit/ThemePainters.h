@@ -37,6 +37,9 @@ struct ProductHeaderLayout
     juce::Rectangle<float> brandBox;      // wordmark area, or logo-mark area
 };
 
+/** The stroke of the accent outline that shows a control's keyboard focus. */
+constexpr float focusRingThickness = 1.2f;
+
 /** Design widths from which the header shows the tagline and the full wordmark. */
 constexpr float headerTaglineWidth = 900.0f;
 constexpr float headerWordmarkWidth = 680.0f;
