@@ -146,6 +146,23 @@ namespace
             bytes[(size_t) (offset + i)] = (char) ((value >> (8 * (bigEndian ? numBytes - 1 - i : i))) & 0xff);
     }
 
+    enum class Pad { none, toEven };
+
+    /** Appends a RIFF chunk: its type, the length it claims, its content and,
+        when asked, the pad byte to an even length. */
+    void appendRiffChunk (juce::MemoryBlock& bytes, const char* type, const void* content, size_t size,
+                          juce::uint32 claimedLength, Pad pad)
+    {
+        juce::MemoryBlock header (8, true);
+        header.copyFrom (type, 0, 4);
+        putInteger (header, 4, claimedLength, 4, false);
+        bytes.append (header.getData(), header.getSize());
+        bytes.append (content, size);
+
+        if (pad == Pad::toEven && (size & 1) != 0)
+            bytes.append ("", 1);
+    }
+
     juce::File findLame()
     {
        #if JUCE_WINDOWS
@@ -511,11 +528,7 @@ bool writeWavWithUnpaddedChunks (const juce::File& file, const juce::AudioBuffer
 
                const auto appendChunk = [&bytes] (const char* type, const juce::MemoryBlock& content)
                {
-                   juce::MemoryBlock header (8, true);
-                   header.copyFrom (type, 0, 4);
-                   putInteger (header, 4, (juce::uint32) content.getSize(), 4, false);
-                   bytes.append (header.getData(), header.getSize());
-                   bytes.append (content.getData(), content.getSize());
+                   appendRiffChunk (bytes, type, content.getData(), content.getSize(), (juce::uint32) content.getSize(), Pad::none);
                };
 
                // Sampler fields: no maker, a sample period of 45,351 ns, unity note 60, no loops.
@@ -565,11 +578,7 @@ bool writeWavWithDamagedLabels (const juce::File& file, DamagedLabels damage)
                }
 
                const auto claimed = (juce::uint32) labels.getDataSize() + (damage == DamagedLabels::listClaimsMore ? 256u : 0u);
-               juce::MemoryBlock header (8, true);
-               header.copyFrom ("LIST", 0, 4);
-               putInteger (header, 4, claimed, 4, false);
-               bytes.append (header.getData(), header.getSize());
-               bytes.append (labels.getData(), labels.getDataSize());
+               appendRiffChunk (bytes, "LIST", labels.getData(), labels.getDataSize(), claimed, Pad::none);
                putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, false);
                return true;
            });
@@ -581,15 +590,7 @@ bool writeWavWithXmlChunk (const juce::File& file, const juce::AudioBuffer<float
     return writeAudioFile (file, buffer, 44100.0, 16)
         && patchFile (file, [type, &text] (juce::MemoryBlock& bytes)
            {
-               juce::MemoryBlock header (8, true);
-               header.copyFrom (type, 0, 4);
-               putInteger (header, 4, (juce::uint32) text.size(), 4, false);
-               bytes.append (header.getData(), header.getSize());
-               bytes.append (text.data(), text.size());
-
-               if ((text.size() & 1) != 0)
-                   bytes.append ("", 1);
-
+               appendRiffChunk (bytes, type, text.data(), text.size(), (juce::uint32) text.size(), Pad::toEven);
                putInteger (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4, false);
                return true;
            });
