@@ -64,6 +64,23 @@ namespace
         return decoded.emplace (name, image).first->second;
     }
 
+    /** As Image::rescaled, but into a cleared image. The framework clears a
+        new image only when it has alpha; the resampler covers the last column
+        and row only in part, and there blended in whatever the memory held
+        before, so the same picture could come out different twice. */
+    juce::Image rescaledOntoCleared (const juce::Image& source, int width, int height)
+    {
+        if (source.getWidth() == width && source.getHeight() == height)
+            return source;
+
+        juce::Image result (source.getFormat(), width, height, true, *source.getPixelData()->createType());
+        juce::Graphics g (result);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                                      (float) height / (float) source.getHeight()), false);
+        return result;
+    }
+
     juce::Image coverScaled (const juce::Image& source, int width, int height)
     {
         const auto srcW = source.getWidth(), srcH = source.getHeight();
@@ -75,9 +92,9 @@ namespace
 
         // Halving first keeps the high-quality filter from skipping source pixels.
         while (crop.getWidth() >= 2 * width)
-            crop = crop.rescaled (crop.getWidth() / 2, crop.getHeight() / 2, juce::Graphics::highResamplingQuality);
+            crop = rescaledOntoCleared (crop, crop.getWidth() / 2, crop.getHeight() / 2);
 
-        return crop.rescaled (width, height, juce::Graphics::highResamplingQuality);
+        return rescaledOntoCleared (crop, width, height);
     }
 }
 

@@ -195,6 +195,33 @@ int heightAt (int width)
     return juce::roundToInt ((float) width * 776.0f / 976.0f);
 }
 
+// The photograph has no alpha, and the framework leaves such an image
+// uncleared when it rescales into it: made where a white picture of the same
+// size lay just before, the same size must still come out the same.
+TEST (EditorBackdrop, TheSameSizeComesOutTheSameWhateverTheMemoryHeld)
+{
+    for (const auto w : { 700, 976, 1464 })
+    {
+        SCOPED_TRACE (w);
+        scaledImageCache().clear();
+        const auto first = ondel::backdropImage (w, heightAt (w)).createCopy();
+
+        for (int round = 0; round < 4; ++round)
+        {
+            scaledImageCache().clear();
+
+            {
+                juce::Image white (juce::Image::RGB, w, heightAt (w), false);
+                white.clear (white.getBounds(), juce::Colours::white);
+            }
+
+            EXPECT_TRUE (kittest::differingArea (first, ondel::backdropImage (w, heightAt (w)), 0).isEmpty());
+        }
+    }
+
+    scaledImageCache().clear();
+}
+
 TEST (EditorBackdrop, ScaledPicturesKeepWithinTheirBytesLeastRecentlyUsedGoingFirst)
 {
     scaledImageCache().clear();
