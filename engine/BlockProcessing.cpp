@@ -5,6 +5,10 @@ namespace
 // Room for the MIDI of one piece of a long block, as much as the VST3 wrapper
 // keeps for a whole block.
 constexpr size_t pieceMidiBytes = 2048;
+
+// The tempo range a host can mean; hosts offer about 20 to 999.
+constexpr double minHostBpm = 1.0;
+constexpr double maxHostBpm = 1000.0;
 } // namespace
 
 void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -46,9 +50,11 @@ void OndelProcessor::readPlayHead (double& ppq)
     if (! position.hasValue())
         return;
 
-    // A tempo of zero, below zero or not a number is a host fault; keep the last good one.
+    // A tempo of zero, below zero or not a number is a host fault; keep the last
+    // good one. One beyond any host's range is held to it: sync and the delay
+    // multiply by it.
     if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0 && std::isfinite (*bpm))
-        hostBpm.store (*bpm, std::memory_order_relaxed);
+        hostBpm.store (juce::jlimit (minHostBpm, maxHostBpm, *bpm), std::memory_order_relaxed);
 
     if (const auto ppqPosition = position->getPpqPosition(); ppqPosition.hasValue() && position->getIsPlaying()
                                                              && std::isfinite (*ppqPosition))
@@ -95,7 +101,7 @@ void OndelProcessor::playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     const auto n = buffer.getNumSamples();
 
     const auto blockPitch = getVariedValue (ids::pitch);
-    const auto rawPitch = parameters.getRawParameterValue (ids::pitch)->load (std::memory_order_relaxed);
+    const auto rawPitch = getRawValue (ids::pitch);
     updateVoicePitches (blockPitch, rawPitch, glideCoefficientFor (getVariedValue (ids::glide)),
                         syncRatioFor (getVariedValue (ids::sync), sample.bpm));
 
@@ -319,29 +325,63 @@ void OndelProcessor::handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::A
     buffer.setDataToReferTo (own.getArrayOfWritePointers(), own.getNumChannels(), own.getNumSamples());
 }
 
-void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Only the channels the buffer has: a host may pass fewer than the layout.
+    buffer.clear();
+
+    if (! prepared.load (std::memory_order_acquire))
+    {
+        midi.clear();
+        return;
+    }
+
+    // Silent, but what the MIDI says about what is held still counts: a note,
+    // a switch or an all-notes-off let go while bypassed must not hold on after.
+    // Note-ons are dropped: nothing starts sounding.
+    const auto n = buffer.getNumSamples();
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    updateForcedFx (midi);
+    releaseVoicesOnly (midi);
+    midi.clear();
+
+    // Their fades would have ended in the silence.
+    stopReleasingVoices();
+
+    // The tape and speed ramps move on as they would have, so a tape stop let
+    // go while bypassed has spun up again.
+    for (int start = 0; start < n; start += preparedBlockSize)
+        fillSpeedBuffer (juce::jmin (preparedBlockSize, n - start));
+
+    if (tryEnterHandOver())
+    {
+        if (const auto* sample = audioSampleData.get(); sample != nullptr)
+            publishActivity (*sample);
+
+        exitHandOver();
+    }
+}
+
+void OndelProcessor::workInWrapperSafeMemory (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                              void (OndelProcessor::*work) (juce::AudioBuffer<float>&, juce::MidiBuffer&))
 {
     if (! outrunsWrapperMemory (buffer))
     {
-        renderBlock (buffer, midi);
+        (this->*work) (buffer, midi);
         return;
     }
 
     auto own = growOwnBlock (buffer);
-    renderBlock (own, midi);
+    (this->*work) (own, midi);
     handOverOwnBlock (buffer, own);
+}
+
+void OndelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    workInWrapperSafeMemory (buffer, midi, &OndelProcessor::renderBlock);
 }
 
 void OndelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (! outrunsWrapperMemory (buffer))
-    {
-        juce::AudioProcessor::processBlockBypassed (buffer, midi);
-        return;
-    }
-
-    auto own = growOwnBlock (buffer);
-    own.clear();
-    juce::AudioProcessor::processBlockBypassed (own, midi);
-    handOverOwnBlock (buffer, own);
+    workInWrapperSafeMemory (buffer, midi, &OndelProcessor::bypassBlock);
 }

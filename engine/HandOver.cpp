@@ -23,6 +23,8 @@ void OndelProcessor::publishSampleData (ondel::SampleDataPtr data, bool resetVoi
     const juce::ScopedLock messageSide (sampleLock);
 
     sampleData = data;
+    // Whatever is published now replaces a sample a restore could not find.
+    missingSample.clear();
 
     // The audio thread holds the lock for at most one block: spin briefly,
     // then give the rest of each time slice away.

@@ -14,8 +14,8 @@ OndelProcessor::OndelProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
             const auto id = ranged->getParameterID();
-            parameterSlots.push_back ({ id.getCharPointer().getAddress(), id,
-                                        parameters.getRawParameterValue (id), vary.indexOfParameter (id) });
+            parameterSlots.push_back ({ id.getCharPointer().getAddress(), id, parameters.getRawParameterValue (id),
+                                        vary.indexOfParameter (id), ranged->convertFrom0to1 (ranged->getDefaultValue()) });
         }
     }
 
@@ -92,7 +92,13 @@ float OndelProcessor::getVariedValue (const juce::String& id) const
     if (slot == nullptr || slot->raw == nullptr)
         return 0.0f;
 
-    return vary.applyVary (slot->varySlot, slot->raw->load (std::memory_order_relaxed), vary.offsets);
+    return vary.applyVary (slot->varySlot, slot->load(), vary.offsets);
+}
+
+float OndelProcessor::getRawValue (const juce::String& id) const
+{
+    const auto* slot = findParameterSlot (id);
+    return slot != nullptr && slot->raw != nullptr ? slot->load() : 0.0f;
 }
 
 bool OndelProcessor::isSliceActive (int slice) const noexcept

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 /** The plug-in's audio processor: owns every piece of engine state. */
@@ -66,6 +67,8 @@ public:
 
     /** A parameter's raw value moved by the current block's vary offsets. */
     float getVariedValue (const juce::String& id) const;
+    /** A parameter's raw value; its default while the host has set it to one that is not a number. */
+    float getRawValue (const juce::String& id) const;
 
     bool isSliceActive (int slice) const noexcept;
     bool isFxSwitchOn (int index) const;
@@ -76,6 +79,7 @@ public:
     void noteOff (int note);
     void releaseAllVoices();
     void stopAllVoices();
+    void stopReleasingVoices();
     void updateVoicePitches (float blockPitch, float rawPitch, double glideCoefficient, double syncRatio);
     void renderVoices (juce::AudioBuffer<float>& out, int startSample, int numSamples, const ondel::SampleData& sample);
     void fillSpeedBuffer (int numSamples);
@@ -144,6 +148,14 @@ public:
         while the message thread re-slices. The audio thread never takes it. */
     juce::CriticalSection sampleLock;
 
+private:
+    /** The sample attributes of a restored state whose file could not be
+        loaded, written back by every save until a sample is published.
+        Under sampleLock. */
+    juce::NamedValueSet missingSample;
+
+public:
+
     double getHostSampleRate() const noexcept { return hostSampleRate; }
 
 private:
@@ -160,6 +172,13 @@ private:
         juce::String id;
         std::atomic<float>* raw;
         int varySlot;
+        float defaultValue;
+
+        float load() const noexcept
+        {
+            const auto value = raw->load (std::memory_order_relaxed);
+            return std::isfinite (value) ? value : defaultValue;
+        }
     };
 
     std::vector<ParameterSlot> parameterSlots;
@@ -176,6 +195,11 @@ private:
     void handleVoiceEvent (const juce::MidiMessage& message, const ondel::SampleData* sample);
     void publishActivity (const ondel::SampleData& sample);
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Runs work on the buffer, or on one of the processor's own where the buffer
+        is longer than the VST3 wrapper's memory behind it. */
+    void workInWrapperSafeMemory (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                  void (OndelProcessor::*work) (juce::AudioBuffer<float>&, juce::MidiBuffer&));
     /** One block of at most the prepared size; false when the hand-over lock was busy. */
     bool playPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq);
     void playInPieces (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double ppq);
@@ -184,6 +208,7 @@ private:
     void handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& own) const;
     ondel::MasterEffectsParams makeMasterEffectsParams (double ppq) const;
     ondel::OutputChainParams makeOutputChainParams() const;
+    void resetNonFiniteParameters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndelProcessor)
 };

@@ -9,9 +9,14 @@ namespace
 const juce::Identifier samplePathKey { "samplePath" };
 const juce::Identifier orderKey { "order" };
 const juce::Identifier selectedSliceKey { "selectedSlice" };
+const juce::Identifier sliceStartsKey { "sliceStarts" };
+const juce::Identifier sampleLengthKey { "sampleLength" };
+
+/** The root attributes that describe the loaded sample. */
+const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, sliceStartsKey, sampleLengthKey };
 const juce::Identifier rateKey { "qx_rate" };
 
-juce::String joinOrder (const std::vector<int>& order)
+juce::String joinNumbers (const std::vector<int>& order)
 {
     juce::StringArray parts;
 
@@ -19,6 +24,45 @@ juce::String joinOrder (const std::vector<int>& order)
         parts.add (juce::String (index));
 
     return parts.joinIntoString (",");
+}
+
+/** The stored slice starts, when they fit a sample of this many frames: at
+    most 64, rising, inside the sample; empty otherwise. */
+std::vector<int> storedSliceStarts (const juce::ValueTree& state, int numFrames, int maxSlices)
+{
+    if (ondel::parseLeadingInt (state.getProperty (sampleLengthKey).toString()) != numFrames)
+        return {};
+
+    juce::StringArray tokens;
+    tokens.addTokens (state.getProperty (sliceStartsKey).toString(), ",", "");
+
+    if (tokens.isEmpty() || tokens.size() > maxSlices)
+        return {};
+
+    std::vector<int> starts;
+
+    for (const auto& token : tokens)
+    {
+        const auto start = ondel::parseLeadingInt (token);
+
+        if (start < (starts.empty() ? 0 : starts.back()) || start >= numFrames)
+            return {};
+
+        starts.push_back (start);
+    }
+
+    return starts;
+}
+
+/** The framework reads the numbers of every child of the root (a parameter's
+    value, the vary amounts and rate) with a reader that overflows on a long
+    exponent. */
+void boundNumberTexts (juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+            if (const auto& value = child->getAttributeValue (i); value.containsAnyOf ("eE"))
+                child->setAttribute (child->getAttributeName (i), ondel::withBoundedExponent (value));
 }
 
 /** A stored amount as a usable one: out of range clamps, anything that is not
@@ -336,8 +380,19 @@ int restoredRate (const juce::ValueTree& varyTree)
 }
 } // namespace
 
+void OndelProcessor::resetNonFiniteParameters()
+{
+    // A value that is not a number would reach the audio and the saved state as one.
+    for (auto* p : getParameters())
+        if (! std::isfinite (p->getValue()))
+            p->setValueNotifyingHost (p->getDefaultValue());
+}
+
 void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A host may have set one through its own parameter calls.
+    resetNonFiniteParameters();
+
     auto tree = parameters.copyState();
     tree.removeChild (tree.getChildWithName (qx::vary::Model::stateId()), nullptr);
 
@@ -367,12 +422,21 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (sampleData != nullptr)
         {
             xml->setAttribute (samplePathKey, sampleData->path);
-            xml->setAttribute (orderKey, joinOrder (sampleData->order));
+            xml->setAttribute (orderKey, joinNumbers (sampleData->order));
+            // The slices as cut: cutting again on restore may draw other vary offsets.
+            xml->setAttribute (sliceStartsKey, joinNumbers (sampleData->sliceStarts));
+            xml->setAttribute (sampleLengthKey, sampleData->buffer != nullptr ? sampleData->buffer->getNumSamples() : 0);
         }
         else
         {
-            xml->removeAttribute (samplePathKey);
-            xml->removeAttribute (orderKey);
+            // A sample a restore could not find is kept for when it is back.
+            for (const auto& key : sampleKeys)
+            {
+                if (missingSample.contains (key))
+                    xml->setAttribute (key, missingSample[key].toString());
+                else
+                    xml->removeAttribute (key);
+            }
         }
 
         xml->setAttribute (selectedSliceKey, selectedSlice.load());
@@ -391,14 +455,12 @@ void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (ondel::ids::stateType))
         return;
 
+    boundNumberTexts (*xml);
+
     const juce::ScopedLock messageSide (sampleLock);
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
-
-    // A stored value that is not a number would reach the audio as one.
-    for (auto* p : getParameters())
-        if (! std::isfinite (p->getValue()))
-            p->setValueNotifyingHost (p->getDefaultValue());
+    resetNonFiniteParameters();
 
     const auto varyTree = parameters.state.getChildWithName (qx::vary::Model::stateId());
 
@@ -432,7 +494,24 @@ void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! loaded)
     {
         publishSampleData ({}, true);
+
+        // A file that is away (a drive not mounted, another machine) is kept,
+        // so that saving now does not forget it.
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && ! juce::File (path).isDirectory())
+            for (const auto& key : sampleKeys)
+                if (parameters.state.hasProperty (key))
+                    missingSample.set (key, parameters.state.getProperty (key));
+
         return;
+    }
+
+    if (auto starts = storedSliceStarts (parameters.state, sampleData->buffer->getNumSamples(), maxSlices);
+        ! starts.empty() && starts != sampleData->sliceStarts)
+    {
+        auto copy = std::make_shared<ondel::SampleData> (*sampleData);
+        copy->sliceStarts = std::move (starts);
+        copy->order = ondel::makeIdentityOrder (copy->getNumSlices());
+        publishSampleData (std::move (copy), false);
     }
 
     setSliceOrderFromText (parameters.state.getProperty (orderKey).toString());

@@ -28,4 +28,55 @@ inline int parseLeadingInt (const juce::String& text) noexcept
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(), value);
 }
+
+/** The text with the exponent of its leading number cut to six digits when it
+    has more. The framework's number reader gathers an exponent in an int and
+    overflows on ten digits; any exponent beyond six already reads as infinity
+    or zero, so the number keeps its value. Saved states are outside input. */
+inline juce::String withBoundedExponent (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 6;
+    auto p = text.getCharPointer();
+
+    while (p.isWhitespace())
+        ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false, point = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return text;
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto start = p;
+    int count = 0;
+
+    for (; p.isDigit(); ++p)
+        ++count;
+
+    if (count <= maxExponentDigits)
+        return text;
+
+    return juce::String (text.getCharPointer(), start) + juce::String::repeatedString ("9", maxExponentDigits)
+         + juce::String (p);
+}
 } // namespace ondel

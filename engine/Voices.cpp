@@ -132,7 +132,7 @@ void OndelProcessor::noteOn (int note, float velocity, const ondel::SampleData& 
         float noteOffsets[qx::vary::Model::maxSlots];
         vary.drawNoteOffsets (noteOffsets);
 
-        const auto rawOf = [this] (const juce::String& id) { return parameters.getRawParameterValue (id)->load (std::memory_order_relaxed); };
+        const auto rawOf = [this] (const juce::String& id) { return getRawValue (id); };
         const auto varied = [&] (const juce::String& id) { return vary.applyVary (vary.indexOfParameter (id), rawOf (id), noteOffsets); };
 
         const auto rawPitch = rawOf (ids::pitch);
@@ -200,6 +200,13 @@ void OndelProcessor::stopAllVoices()
 {
     for (auto& v : voices)
         hardStop (v);
+}
+
+void OndelProcessor::stopReleasingVoices()
+{
+    for (auto& v : voices)
+        if (v.releasing)
+            hardStop (v);
 }
 
 void OndelProcessor::updateVoicePitches (float blockPitch, float rawPitch, double glideCoefficient, double syncRatio)

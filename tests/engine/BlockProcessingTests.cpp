@@ -879,3 +879,181 @@ TEST (Block, ABlockLongerThanTheVst3WrappersMemoryIsWorkedInTheProcessorsOwn)
     EXPECT_EQ (fitted.getReadPointer (0), fitting.channels[0]);
     EXPECT_EQ (fitting.countTouchedBeyond(), 0);
 }
+
+//==============================================================================
+// Bypass: silent, but what the MIDI lets go of stays let go
+namespace
+{
+constexpr double bypassRate = 48000.0;
+constexpr int bypassBlockSize = 512;
+
+/** Bypassed blocks as the VST3 wrapper sends them, the events in the first. */
+juce::AudioBuffer<float> renderBypassed (ProcessorHarness& h, int numBlocks, const std::vector<Event>& events,
+                                         int numChannels = 2)
+{
+    juce::AudioBuffer<float> out (2, numBlocks * bypassBlockSize);
+    out.clear();
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> block (numChannels, bypassBlockSize);
+        fixtures::fillConstant (block, 0.25f);
+        auto midi = b == 0 ? toMidi (events) : juce::MidiBuffer();
+        h.processor.processBlockBypassed (block, midi);
+        EXPECT_TRUE (midi.isEmpty());
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            out.copyFrom (ch, b * bypassBlockSize, block, ch, 0, bypassBlockSize);
+    }
+
+    return out;
+}
+
+/** A 441 Hz sine of 4 s in 4 slices of a second each, note 36 sounding. */
+void playSlowSine (ProcessorHarness& h, bool loop)
+{
+    h.setParameter (ids::loop, loop ? 1.0f : 0.0f);
+    h.publish (harness::makeSample (fixtures::makeSine (2, (int) bypassRate * 4, bypassRate, 441.0, 0.5f), bypassRate, 4));
+    h.render (4800, { { 0, noteOn (36) } });
+}
+
+struct BypassCase
+{
+    const char* name;
+    bool loop;
+    std::vector<Event> whileBypassed;
+    bool soundsAfter;
+};
+
+class BlockBypass : public ::testing::TestWithParam<BypassCase> {};
+} // namespace
+
+TEST_P (BlockBypass, IsSilentAndWhatItsMidiReleasesDoesNotSoundAfter)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, c.loop);
+    ASSERT_GT (harness::peak (h.render (4800), 0), 0.3f);
+
+    const auto during = renderBypassed (h, 8, c.whileBypassed);
+    EXPECT_EQ (during.getMagnitude (0, during.getNumSamples()), 0.0f);
+
+    const auto after = h.render (24000);
+
+    if (c.soundsAfter)
+    {
+        EXPECT_GT (harness::peak (after, 0), 0.3f);
+    }
+    else
+    {
+        // The filter's memory of the last sound fades within a few samples.
+        EXPECT_LT (harness::peak (after, 0, 128), 1.0e-6f);
+        EXPECT_EQ (h.countActive(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockBypass, ::testing::Values (
+    BypassCase { "LoopingNoteOff", true, { { 10, noteOff (36) } }, false },
+    BypassCase { "GateNoteOff", false, { { 10, noteOff (36) } }, false },
+    BypassCase { "NoteOffAsVelocityZero", true, { { 10, velocityZeroNoteOn (36) } }, false },
+    BypassCase { "AllNotesOff", true, { { 10, controller (123) } }, false },
+    BypassCase { "AllSoundOff", false, { { 10, controller (120) } }, false },
+    BypassCase { "AnotherNotesOff", true, { { 10, noteOff (37) } }, true },
+    BypassCase { "NothingReleased", false, {}, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Block, BypassStartsNothingAndPadsReleaseThroughIt)
+{
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, true);
+
+    // A note-on while bypassed is dropped; a pad let go reaches the voices.
+    h.processor.keyboardState.noteOn (1, 37, 1.0f);
+    h.render (512);
+    ASSERT_GE (h.soundingVoiceOf (37), 0);
+    h.processor.keyboardState.noteOff (1, 37, 0.0f);
+    renderBypassed (h, 2, { { 0, noteOn (38) } });
+
+    EXPECT_LT (h.soundingVoiceOf (38), 0);
+    EXPECT_LT (h.soundingVoiceOf (37), 0);
+    EXPECT_GE (h.soundingVoiceOf (36), 0);
+    EXPECT_GT (harness::peak (h.render (4800), 0), 0.3f);
+}
+
+TEST (Block, ATapeStopLetGoWhileBypassedNoLongerHoldsTheInstrument)
+{
+    const auto playFresh = [] (ProcessorHarness& h) { return h.render (9600, { { 0, noteOn (37) } }); };
+
+    ProcessorHarness reference (bypassRate, bypassBlockSize);
+    playSlowSine (reference, false);
+    reference.render (4800, { { 0, noteOff (36) } });
+    const auto expected = fixtures::rms (playFresh (reference), 0);
+    ASSERT_GT (expected, 0.3f);
+
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, false);
+    h.render (48000, { { 0, noteOn (24) }, { 0, noteOff (36) } });
+    ASSERT_TRUE (h.processor.isFxSwitchOn (0));
+
+    // Half a second bypassed, far longer than the tape takes to spin up.
+    renderBypassed (h, 47, { { 100, noteOff (24) } });
+    EXPECT_FALSE (h.processor.isFxSwitchOn (0));
+    EXPECT_FALSE (h.processor.forcedFxShown[0].load());
+    EXPECT_NEAR (fixtures::rms (playFresh (h), 0), expected, 1.0e-3f);
+}
+
+TEST (Block, BypassCopesWithFewerChannelsThanTheLayout)
+{
+    for (const int channels : { 1, 0 })
+    {
+        SCOPED_TRACE (channels);
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        playSlowSine (h, true);
+        const auto out = renderBypassed (h, 2, { { 0, noteOff (36) } }, channels);
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+        EXPECT_EQ (h.countActive(), 0);
+    }
+}
+
+//==============================================================================
+TEST (Block, AnAbsurdHostTempoIsHeldToARangeAHostCanMean)
+{
+    const struct { double bpm; double used; } cases[] = {
+        { 1.0e307, 1000.0 }, { std::numeric_limits<double>::max(), 1000.0 }, { 1.0e-300, 1.0 }, { 999.0, 999.0 }, { 20.0, 20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bpm);
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.playHead.bpm = c.bpm;
+        h.playHead.playing = true;
+        h.setParameter (ids::sync, 1.0f);
+        h.setParameter (ids::loop, 1.0f);
+        h.setParameter (ids::gateFx, 1.0f);
+        h.setParameter (ids::shutter, 1.0f);
+        h.setParameter (ids::delayMix, 0.5f);
+        h.publishLine();
+        const auto out = h.render (9600, { { 0, noteOn (36) }, { 100, noteOn (41) } });
+        EXPECT_TRUE (harness::allFinite (out));
+        EXPECT_EQ (h.processor.hostBpm.load(), c.used);
+    }
+}
+
+TEST (Block, AParameterAHostSetsToNotANumberPlaysAsItsDefault)
+{
+    // Choices and integers round any value to one of theirs; floats and switches keep it.
+    for (const auto* id : { "pitch", "gain", "release", "sensitivity", "loop", "cutoff" })
+    {
+        SCOPED_TRACE (id);
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.publishLine();
+        h.processor.parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        const auto out = h.render (9600, { { 0, noteOn (36) }, { 2000, noteOff (36) }, { 4000, noteOn (37) } });
+        EXPECT_TRUE (harness::allFinite (out));
+        EXPECT_GT (harness::peak (out, 0), 0.01f);
+        EXPECT_EQ (h.processor.getRawValue (id),
+                   h.processor.parameters.getParameterRange (id).convertFrom0to1 (
+                       h.processor.parameters.getParameter (id)->getDefaultValue()));
+    }
+}

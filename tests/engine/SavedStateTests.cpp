@@ -4,6 +4,9 @@
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <functional>
+#include <set>
+
 namespace
 {
 using harness::parameterValue;
@@ -281,7 +284,7 @@ TEST (SavedState, VaryAmountsAreClampedAndGarbageCountsAsNone)
     EXPECT_EQ (processor.vary.rateIndex.load(), 13);
 }
 
-TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndTheParametersStay)
+TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndAFileThatIsAwayIsKept)
 {
     SavedSession session;
     const auto xml = xmlOf (saveState (session.processor));
@@ -290,16 +293,20 @@ TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndTheParametersStay)
     const auto text = fixtures::makeTempFile ("text.wav");
     fixtures::writeTextFile (text);
 
-    const juce::String paths[] = {
-        "", "relative/loop.wav", folder.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
-        text.getFullPathName(), "/" + juce::String::repeatedString ("x", 5000) + ".wav",
+    const struct { juce::String path; bool kept; } cases[] = {
+        { "", false },
+        { "relative/loop.wav", false },
+        { folder.getFullPathName(), false },
+        { folder.getChildFile ("missing.wav").getFullPathName(), true },
+        { text.getFullPathName(), true },
+        { "/" + juce::String::repeatedString ("x", 5000) + ".wav", true },
     };
 
-    for (const auto& path : paths)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (path.substring (0, 60));
+        SCOPED_TRACE (c.path.substring (0, 60));
         auto copy = *xml;
-        copy.setAttribute ("samplePath", path);
+        copy.setAttribute ("samplePath", c.path);
 
         OndelProcessor processor;
         processor.loadSampleFile (session.file);
@@ -309,23 +316,74 @@ TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndTheParametersStay)
         EXPECT_NEAR (parameterValue (processor, "cutoff"), 800.0f, 0.01f);
         EXPECT_FLOAT_EQ (processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")].load(), 0.25f);
 
-        const auto again = xmlOf (saveState (processor));
-        EXPECT_FALSE (again->hasAttribute ("samplePath"));
-        EXPECT_FALSE (again->hasAttribute ("order"));
+        // Written back unchanged, on every save.
+        const auto again = saveState (processor);
+        const auto againXml = xmlOf (again);
+        EXPECT_EQ (againXml->hasAttribute ("samplePath"), c.kept);
+        EXPECT_EQ (againXml->hasAttribute ("order"), c.kept);
+
+        if (c.kept)
+        {
+            for (const auto* key : { "samplePath", "order", "sliceStarts", "sampleLength" })
+                EXPECT_EQ (againXml->getStringAttribute (key), copy.getStringAttribute (key)) << key;
+
+            EXPECT_EQ (saveState (processor), again);
+        }
     }
 }
 
-TEST (SavedState, AMovedSampleIsClearedOnRestore)
+TEST (SavedState, AFileThatWasAwayComesBackWithItsOrderFromASaveMadeMeanwhile)
 {
     SavedSession session;
     const auto block = saveState (session.processor);
-    ASSERT_TRUE (session.file.moveFileTo (session.file.getSiblingFile ("moved.wav")));
+    const auto away = session.file.getSiblingFile ("away.wav");
+    ASSERT_TRUE (session.file.moveFileTo (away));
 
     OndelProcessor processor;
     restore (processor, block);
     EXPECT_EQ (processor.sampleData, nullptr);
     EXPECT_NEAR (parameterValue (processor, "cutoff"), 800.0f, 0.01f);
-    EXPECT_FALSE (xmlOf (saveState (processor))->hasAttribute ("samplePath"));
+    const auto savedMeanwhile = saveState (processor);
+    EXPECT_EQ (xmlOf (savedMeanwhile)->getStringAttribute ("samplePath"), session.file.getFullPathName());
+
+    ASSERT_TRUE (away.moveFileTo (session.file));
+
+    for (auto* target : { &processor, std::make_unique<OndelProcessor>().release() })
+    {
+        std::unique_ptr<OndelProcessor> owned (target == &processor ? nullptr : target);
+        restore (*target, savedMeanwhile);
+        ASSERT_NE (target->sampleData, nullptr);
+        EXPECT_EQ (target->sampleData->path, session.file.getFullPathName());
+        EXPECT_EQ (target->sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
+    }
+}
+
+TEST (SavedState, AKeptFileIsForgottenOnceTheUserReplacesOrClearsTheSample)
+{
+    SavedSession session;
+    const auto block = saveState (session.processor);
+    const auto other = writeLoop ("other loop.wav");
+    ASSERT_TRUE (session.file.moveFileTo (session.file.getSiblingFile ("gone.wav")));
+
+    const struct { const char* name; std::function<void (OndelProcessor&)> action; juce::String path; } cases[] = {
+        { "clear", [] (OndelProcessor& p) { p.publishSampleData ({}, true); }, {} },
+        { "load", [&] (OndelProcessor& p) { ASSERT_TRUE (p.loadSampleFile (other)); }, other.getFullPathName() },
+        { "a failed load", [&] (OndelProcessor& p) { ASSERT_FALSE (p.loadSampleFile (other.getSiblingFile ("none.wav"))); },
+          session.file.getFullPathName() },
+        { "a state without a sample", [] (OndelProcessor& p) { restore (p, saveState (*std::make_unique<OndelProcessor>())); },
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OndelProcessor processor;
+        restore (processor, block);
+        c.action (processor);
+        const auto xml = xmlOf (saveState (processor));
+        EXPECT_EQ (xml->getStringAttribute ("samplePath"), c.path);
+        EXPECT_EQ (xml->hasAttribute ("order"), c.path.isNotEmpty());
+    }
 }
 
 TEST (SavedState, ARestoreThatChangesTheSliceCountAnalysesTheStoredSampleWithIt)
@@ -403,4 +461,183 @@ TEST (SavedState, TextThatWouldCrashOrHangTheXmlReaderChangesNothing)
         { "elements nested 200000 deep", blockOfText (deep), true },
         { "processing instruction before text", blockOfText (header + "<OndelState><?p?>x</OndelState>"), true },
     });
+}
+
+//==============================================================================
+namespace
+{
+/** 4 s of 24 decaying noise hits of uneven loudness over a faint noise floor. */
+juce::File writeUnevenHits()
+{
+    auto audio = fixtures::makeNoise (1, 176400, 0.01f, 3);
+    juce::Random random (7);
+
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto start = i * 7350 + random.nextInt (2000);
+        const auto level = 0.02f + 0.9f * random.nextFloat() * random.nextFloat();
+
+        for (int k = 0; k < 4000 && start + k < audio.getNumSamples(); ++k)
+            audio.addSample (0, start + k, level * std::exp (-(float) k / 900.0f) * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    auto file = fixtures::makeTempFile ("uneven hits.wav");
+    if (! fixtures::writeAudioFile (file, audio, 44100.0))
+        ADD_FAILURE() << "could not write the hits";
+    return file;
+}
+
+void playNotes (OndelProcessor& processor, int numNotes)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    for (int i = 0; i < numNotes; ++i)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 16, (juce::uint8) 100), 0);
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
+{
+    const auto file = writeUnevenHits();
+    OndelProcessor processor;
+    processor.seedRandomDrawsForTesting (5);
+    processor.prepareToPlay (44100.0, 256);
+    setParameter (processor, "sliceMode", 1);
+    setParameter (processor, "sliceCount", 7); // 64
+    setParameter (processor, "sensitivity", 0.5f);
+    processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = 0.5f;
+    processor.vary.updateActiveCount();
+    ASSERT_TRUE (processor.loadSampleFile (file));
+
+    std::set<size_t> counts;
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        playNotes (processor, 12);
+
+        // Cut again with the offsets the notes drew, as moving Sensitivity does.
+        processor.handleAsyncUpdate();
+        auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
+        std::reverse (order.begin(), order.end());
+        processor.setSliceOrderFromText (juce::String (juce::StringArray (
+            [&] { juce::StringArray a; for (auto i : order) a.add (juce::String (i)); return a; }()).joinIntoString (",")));
+        const auto starts = processor.sampleData->sliceStarts;
+        counts.insert (starts.size());
+
+        const auto block = saveState (processor);
+        playNotes (processor, 12);
+
+        OndelProcessor fresh;
+        for (auto* target : { &fresh, &processor })
+        {
+            restore (*target, block);
+            ASSERT_NE (target->sampleData, nullptr);
+            EXPECT_EQ (target->sampleData->sliceStarts, starts);
+            EXPECT_EQ (target->sampleData->order, order);
+            EXPECT_EQ (saveState (*target), block);
+        }
+    }
+
+    // The offsets did cut differently: the restores had something to keep.
+    EXPECT_GT (counts.size(), 1u);
+}
+
+TEST (SavedState, SlicesStoredForAnotherFileOrOutOfShapeAreCutAgain)
+{
+    SavedSession session;
+    const auto xml = xmlOf (saveState (session.processor));
+    ASSERT_EQ (xml->getStringAttribute ("sliceStarts"), "0,22050,44100,66150");
+    ASSERT_EQ (xml->getStringAttribute ("sampleLength"), "88200");
+
+    const struct { const char* starts; const char* length; std::vector<int> expected; } cases[] = {
+        { "0,100,200,300", "88200", { 0, 100, 200, 300 } },
+        { "0,100,200,300", "88201", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,300", "", { 0, 22050, 44100, 66150 } },
+        { "0,300,200,100", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,88200", "88200", { 0, 22050, 44100, 66150 } },
+        { "-5,100,200,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,100,300", "88200", { 0, 100, 100, 300 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.starts) + " / " + c.length);
+        auto copy = *xml;
+        copy.setAttribute ("sliceStarts", c.starts);
+        copy.setAttribute ("sampleLength", c.length);
+
+        OndelProcessor processor;
+        restore (processor, blockOf (copy));
+        ASSERT_NE (processor.sampleData, nullptr);
+        EXPECT_EQ (processor.sampleData->sliceStarts, c.expected);
+        EXPECT_EQ (processor.sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
+    }
+
+    // A state saved before the slices were stored cuts them as before.
+    auto old = *xml;
+    old.removeAttribute ("sliceStarts");
+    old.removeAttribute ("sampleLength");
+    OndelProcessor processor;
+    restore (processor, blockOf (old));
+    ASSERT_NE (processor.sampleData, nullptr);
+    EXPECT_EQ (processor.sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
+}
+
+TEST (SavedState, NumbersWithExponentsTooLongForTheFrameworksReaderKeepTheirValue)
+{
+    const struct { const char* param; const char* amount; const char* rate; float gain; float cutoffAmount; int rateIndex; }
+    cases[] = {
+        { "1e9999999999", "1e9999999999", "1e9999999999", 12.0f, 0.5f, 16 },
+        { "-1e99999999999999999999", "-1e9999999999", "-1e9999999999", -24.0f, 0.0f, 0 },
+        { "1e-9999999999", "2.5E-9999999999", "7e-9999999999", 0.0f, 0.0f, 0 },
+        { "0.5e+0000000000000001", "0.025e+0000000000001", "1.2e0000000000001", 5.0f, 0.25f, 12 },
+        { "  -3.5", "0.125", "9", -3.5f, 0.125f, 9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.param);
+        OndelProcessor source;
+        auto xml = xmlOf (saveState (source));
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == "gain")
+                child->setAttribute ("value", c.param);
+        xml->getChildByName ("VARY")->setAttribute ("cutoff", c.amount);
+        xml->getChildByName ("VARY")->setAttribute ("qx_rate", c.rate);
+
+        OndelProcessor processor;
+        restore (processor, blockOf (*xml));
+        EXPECT_NEAR (parameterValue (processor, "gain"), c.gain, 1.0e-4f);
+        EXPECT_FLOAT_EQ (processor.vary.amounts[processor.vary.indexOfParameter ("cutoff")].load(), c.cutoffAmount);
+        EXPECT_EQ (processor.vary.rateIndex.load(), c.rateIndex);
+    }
+
+    // The shortest such state there is.
+    OndelProcessor processor;
+    restore (processor, blockOfText ("<OndelState><PARAM id=\"gain\" value=\"1e9999999999\"/></OndelState>"));
+    EXPECT_NEAR (parameterValue (processor, "gain"), 12.0f, 1.0e-4f);
+}
+
+TEST (SavedState, AValueAHostSetToNotANumberIsSavedAsItsDefault)
+{
+    for (const auto* id : { "gain", "pitch", "sensitivity", "loop" })
+    {
+        SCOPED_TRACE (id);
+        OndelProcessor processor;
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+        const auto xml = xmlOf (saveState (processor));
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == id)
+                EXPECT_EQ (child->getDoubleAttribute ("value"),
+                           (double) processor.parameters.getParameterRange (id).convertFrom0to1 (parameter->getDefaultValue()));
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue());
+    }
 }
