@@ -594,6 +594,8 @@ TEST (SavedState, NumbersWithExponentsTooLongForTheFrameworksReaderKeepTheirValu
     const struct { const char* param; const char* amount; const char* rate; float gain; float cutoffAmount; int rateIndex; }
     cases[] = {
         { "1e9999999999", "1e9999999999", "1e9999999999", 12.0f, 0.5f, 16 },
+        // 2^32 + 1: an int that overflows as machines wrap would read 1.
+        { "1e4294967297", "0.01e4294967297", "1e4294967297", 12.0f, 0.5f, 16 },
         { "-1e99999999999999999999", "-1e9999999999", "-1e9999999999", -24.0f, 0.0f, 0 },
         { "1e-9999999999", "2.5E-9999999999", "7e-9999999999", 0.0f, 0.0f, 0 },
         { "0.5e+0000000000000001", "0.025e+0000000000001", "1.2e0000000000001", 5.0f, 0.25f, 12 },
