@@ -40,6 +40,10 @@ add_test(NAME host.roundtrip
 add_test(NAME host.blocks
     COMMAND OndelHost blocks "${ONDEL_HOST_BUNDLE}" --sample "${ONDEL_HOST_LOOP}")
 
+# What the MIDI lets go of while the host bypasses the plug-in.
+add_test(NAME host.bypass
+    COMMAND OndelHost bypass "${ONDEL_HOST_BUNDLE}")
+
 add_test(NAME host.formats
     COMMAND OndelHost formats "${ONDEL_HOST_BUNDLE}" --dir "${ONDEL_HOST_WORK_DIR}/formats")
 
@@ -53,7 +57,7 @@ if(NOT WIN32 AND XVFB_RUN)
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
 endif()
 
-set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.formats)
+set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.bypass host.formats)
 set_tests_properties(host.check.sample host.render host.roundtrip host.blocks
     PROPERTIES FIXTURES_REQUIRED OndelHostLoop)
 

@@ -34,6 +34,9 @@ juce::String getUsage()
         "  OndelHost blocks <bundle.vst3> --sample <file>",
         "      prepares for small blocks and sends longer ones, as hosts should not: each",
         "      render must be the same samples as its blocks sent in pieces of the prepared size",
+        "  OndelHost bypass <bundle.vst3>",
+        "      bypasses the plug-in through the host's bypass parameter for a second while notes,",
+        "      all-notes-off and a tape stop are let go: silent while bypassed, and nothing let go sounds after",
         "  OndelHost loop --out <file> [--bpm 120] [--bars 1] [--rate 44100]",
         "      writes the drum loop alone (.wav, .aif, .flac, .ogg or .mp3)",
         "  OndelHost compare <a.wav> <b.wav> [--tolerance 1e-4]",
@@ -79,6 +82,7 @@ int main (int argc, char* argv[])
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
         { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
         { "editor-cost", runEditorCost }, { "blocks", runBlocks },
+        { "bypass", runBypass },
     };
 
     for (const auto& entry : commands)

@@ -56,7 +56,9 @@ juce::Result renderSequence (juce::AudioPluginInstance& instance, const juce::Mi
         block.clear();
         playHead.setSamplePosition (start);
 
-        if (options.bypassed)
+        const auto seconds = start / options.sampleRate;
+
+        if (options.bypassed || (seconds >= options.bypassFrom && seconds < options.bypassTo))
             instance.processBlockBypassed (block, blockMidi);
         else
             instance.processBlock (block, blockMidi);

@@ -21,6 +21,10 @@ struct RenderOptions
     bool splitBlocks = false;
     /** Through the instance's bypassed processing. */
     bool bypassed = false;
+    /** Blocks that start from bypassFrom up to before bypassTo (in seconds) go
+        through the bypassed processing too, as when a user bypasses the
+        plug-in for a while. */
+    double bypassFrom = -1.0, bypassTo = -1.0;
 };
 
 struct RenderResult
