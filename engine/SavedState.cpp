@@ -11,17 +11,17 @@ const juce::Identifier orderKey { "order" };
 const juce::Identifier selectedSliceKey { "selectedSlice" };
 const juce::Identifier sliceStartsKey { "sliceStarts" };
 const juce::Identifier sampleLengthKey { "sampleLength" };
+const juce::Identifier rateKey { "qx_rate" };
 
 /** The root attributes that describe the loaded sample. */
 const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, sliceStartsKey, sampleLengthKey };
-const juce::Identifier rateKey { "qx_rate" };
 
-juce::String joinNumbers (const std::vector<int>& order)
+juce::String joinNumbers (const std::vector<int>& numbers)
 {
     juce::StringArray parts;
 
-    for (auto index : order)
-        parts.add (juce::String (index));
+    for (auto number : numbers)
+        parts.add (juce::String (number));
 
     return parts.joinIntoString (",");
 }

@@ -348,9 +348,10 @@ TEST (SavedState, AFileThatWasAwayComesBackWithItsOrderFromASaveMadeMeanwhile)
 
     ASSERT_TRUE (away.moveFileTo (session.file));
 
-    for (auto* target : { &processor, std::make_unique<OndelProcessor>().release() })
+    OndelProcessor fresh;
+
+    for (auto* target : { &processor, &fresh })
     {
-        std::unique_ptr<OndelProcessor> owned (target == &processor ? nullptr : target);
         restore (*target, savedMeanwhile);
         ASSERT_NE (target->sampleData, nullptr);
         EXPECT_EQ (target->sampleData->path, session.file.getFullPathName());
@@ -363,6 +364,7 @@ TEST (SavedState, AKeptFileIsForgottenOnceTheUserReplacesOrClearsTheSample)
     SavedSession session;
     const auto block = saveState (session.processor);
     const auto other = writeLoop ("other loop.wav");
+    OndelProcessor empty;
     ASSERT_TRUE (session.file.moveFileTo (session.file.getSiblingFile ("gone.wav")));
 
     const struct { const char* name; std::function<void (OndelProcessor&)> action; juce::String path; } cases[] = {
@@ -370,8 +372,7 @@ TEST (SavedState, AKeptFileIsForgottenOnceTheUserReplacesOrClearsTheSample)
         { "load", [&] (OndelProcessor& p) { ASSERT_TRUE (p.loadSampleFile (other)); }, other.getFullPathName() },
         { "a failed load", [&] (OndelProcessor& p) { ASSERT_FALSE (p.loadSampleFile (other.getSiblingFile ("none.wav"))); },
           session.file.getFullPathName() },
-        { "a state without a sample", [] (OndelProcessor& p) { restore (p, saveState (*std::make_unique<OndelProcessor>())); },
-          {} },
+        { "a state without a sample", [&] (OndelProcessor& p) { restore (p, saveState (empty)); }, {} },
     };
 
     for (const auto& c : cases)

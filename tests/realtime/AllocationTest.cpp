@@ -264,6 +264,21 @@ void run()
             fewestPlaying = juce::jmin (fewestPlaying, harness::countActive (processor));
     }
 
+    // Bypassed blocks too, with their MIDI: a host may bypass at any time.
+    for (int b = 0; b < numSizes; ++b)
+    {
+        const auto n = sizes[b];
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        auto midi = makeMidi (b, n, false);
+        processor.keyboardState.noteOff (1, 50, 0.0f);
+
+        countingThisThread = true;
+        processor.processBlockBypassed (view, midi);
+        countingThisThread = false;
+
+        allFinite = allFinite && harness::allFinite (view);
+    }
+
     std::printf ("measured %d blocks (at least %d voices playing): %ld allocations, %ld deallocations\n", numBlocks,
                  fewestPlaying, allocations.load(), deallocations.load());
 
