@@ -44,6 +44,10 @@ add_test(NAME host.blocks
 add_test(NAME host.bypass
     COMMAND OndelHost bypass "${ONDEL_HOST_BUNDLE}")
 
+# A project saved while its sample file is away keeps it.
+add_test(NAME host.away
+    COMMAND OndelHost away "${ONDEL_HOST_BUNDLE}" --sample "${ONDEL_HOST_LOOP}")
+
 add_test(NAME host.formats
     COMMAND OndelHost formats "${ONDEL_HOST_BUNDLE}" --dir "${ONDEL_HOST_WORK_DIR}/formats")
 
@@ -57,8 +61,8 @@ if(NOT WIN32 AND XVFB_RUN)
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
 endif()
 
-set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.bypass host.formats)
-set_tests_properties(host.check.sample host.render host.roundtrip host.blocks
+set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.bypass host.away host.formats)
+set_tests_properties(host.check.sample host.render host.roundtrip host.blocks host.away
     PROPERTIES FIXTURES_REQUIRED OndelHostLoop)
 
 set_tests_properties(host.check host.loop ${ONDEL_HOST_SAMPLE_TEST_NAMES}

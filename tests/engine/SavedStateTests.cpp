@@ -508,7 +508,7 @@ TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
     processor.seedRandomDrawsForTesting (5);
     processor.prepareToPlay (44100.0, 256);
     setParameter (processor, "sliceMode", 1);
-    setParameter (processor, "sliceCount", 7); // 64
+    setParameter (processor, "sliceCount", 4); // 64 slices
     setParameter (processor, "sensitivity", 0.5f);
     processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = 0.5f;
     processor.vary.updateActiveCount();

@@ -17,6 +17,7 @@ int runCompare (const juce::StringArray& words);
 int runEditorCost (const juce::StringArray& words);
 int runBlocks (const juce::StringArray& words);
 int runBypass (const juce::StringArray& words);
+int runAway (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

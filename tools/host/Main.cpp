@@ -37,6 +37,9 @@ juce::String getUsage()
         "  OndelHost bypass <bundle.vst3>",
         "      bypasses the plug-in through the host's bypass parameter for a second while notes,",
         "      all-notes-off and a tape stop are let go: silent while bypassed, and nothing let go sounds after",
+        "  OndelHost away <bundle.vst3> --sample <file>",
+        "      saves a project whose sample is away and reopens that save with the file back:",
+        "      the sample and its slice order must come back",
         "  OndelHost loop --out <file> [--bpm 120] [--bars 1] [--rate 44100]",
         "      writes the drum loop alone (.wav, .aif, .flac, .ogg or .mp3)",
         "  OndelHost compare <a.wav> <b.wav> [--tolerance 1e-4]",
@@ -82,7 +85,7 @@ int main (int argc, char* argv[])
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
         { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
         { "editor-cost", runEditorCost }, { "blocks", runBlocks },
-        { "bypass", runBypass },
+        { "bypass", runBypass },        { "away", runAway },
     };
 
     for (const auto& entry : commands)
