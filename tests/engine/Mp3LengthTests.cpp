@@ -5,8 +5,66 @@
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/ProcessorHarness.h"
 
+#include <cmath>
+#include <ostream>
+
 namespace
 {
+constexpr int mpeg1FrameSamples = 1152;
+constexpr int mpeg2FrameSamples = 576;
+
+struct Mp3Case
+{
+    const char* name;
+    double rate;
+    int channels;
+    double seconds;
+    int kilobitsPerSecond;
+    int samplesPerFrame; // what the rate's MPEG version holds in a Layer III frame
+};
+
+void PrintTo (const Mp3Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/** The worst normalised correlation, window by window, between the source
+    and the loaded channel read from offset on: near 1 only where the loaded
+    audio is the source's, in its order. */
+double worstWindowCorrelation (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& loaded,
+                               int channel, juce::int64 offset, int window)
+{
+    auto worst = 1.0;
+
+    for (int start = 0; start + window <= source.getNumSamples(); start += window)
+    {
+        double both = 0.0, s2 = 0.0, l2 = 0.0;
+
+        for (int i = start; i < start + window; ++i)
+        {
+            const auto s = (double) source.getSample (channel, i);
+            const auto l = (double) loaded.getSample (channel, (int) offset + i);
+            both += s * l;
+            s2 += s * s;
+            l2 += l * l;
+        }
+
+        worst = juce::jmin (worst, l2 > 0.0 ? both / std::sqrt (s2 * l2) : 0.0);
+    }
+
+    return worst;
+}
+
+/** RMS of what a note plays of the record from 0.15 s to 0.3 s, on a
+    processor of its own: past the codec's delay at the file's start. */
+float noteRms (const ondel::SampleData& data, int note)
+{
+    harness::ProcessorHarness h;
+    h.publish (data);
+    h.render (7200, { { 0, harness::noteOn (note) } });
+    return fixtures::rms (h.render (7200), 0);
+}
+
 std::optional<juce::int64> countSamples (const juce::File& file, juce::int64 limit = (juce::int64) 1 << 40)
 {
     juce::FileInputStream in (file);
@@ -59,6 +117,78 @@ juce::File writeMpeg2Mp3 (const juce::String& name)
                                                                                                           : juce::File();
 }
 } // namespace
+
+class LoaderMp3Length : public ::testing::TestWithParam<Mp3Case> {};
+
+TEST_P (LoaderMp3Length, LoadsTheAudioOfEveryFrameInOrderAndEverySliceSounds)
+{
+    const auto& c = GetParam();
+    if (! fixtures::lameAvailable())
+        GTEST_SKIP() << fixtures::noLameMessage();
+
+    const auto length = (int) (c.rate * c.seconds);
+    const auto source = fixtures::makeSweep (c.channels, length, c.rate, 200.0, 800.0);
+    const auto file = fixtures::makeTempFile (juce::String (c.name) + ".mp3");
+    ASSERT_TRUE (fixtures::writeMp3 (file, source, c.rate, c.kilobitsPerSecond));
+
+    // lame gives back the source's length once it has cut what its encoder
+    // added; with that added back, every sample of every frame, as the
+    // framework's decoder makes them.
+    const auto reference = fixtures::decodeWithLame (file);
+    ASSERT_TRUE (reference.ok);
+    ASSERT_EQ (reference.audio.getNumSamples(), length);
+    const auto expected = reference.untrimmedLength();
+    ASSERT_EQ (expected % c.samplesPerFrame, 0);
+
+    // The framework's reader on its own counts 1,152 samples a frame.
+    const auto plain = fixtures::readAudioFile (file);
+    ASSERT_DOUBLE_EQ (plain.sampleRate, c.rate);
+    ASSERT_EQ (plain.lengthInSamples, expected / c.samplesPerFrame * mpeg1FrameSamples);
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& data = *processor.sampleData;
+    const auto& loaded = *data.buffer;
+    const auto loadedLength = loaded.getNumSamples();
+
+    EXPECT_NEAR ((double) loadedLength, (double) expected, c.samplesPerFrame)
+        << "loaded " << loadedLength << ", the file's frames hold " << expected;
+
+    // The reader's own samples, bit for bit, as far as the loader keeps them;
+    // an MPEG-1 file keeps all that the reader claims, as it always has.
+    if (c.samplesPerFrame == mpeg1FrameSamples)
+    {
+        EXPECT_EQ (loadedLength, plain.lengthInSamples);
+    }
+
+    ASSERT_LE (loadedLength, plain.audio.getNumSamples());
+    int differing = 0;
+    for (int ch = 0; ch < loaded.getNumChannels(); ++ch)
+        for (int i = 0; i < loadedLength; ++i)
+            differing += loaded.getSample (ch, i) != plain.audio.getSample (ch, i) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // The source itself, in its order, from the delay lame reports on.
+    ASSERT_GE (loadedLength, reference.skippedAtStart + length);
+    for (int ch = 0; ch < loaded.getNumChannels(); ++ch)
+        EXPECT_GT (worstWindowCorrelation (source, loaded, ch, reference.skippedAtStart, 2048), 0.99) << "channel " << ch;
+
+    // The grid spreads over the audio: the middle and last slices sound as the first does.
+    ASSERT_EQ (data.getNumSlices(), 16);
+    const auto first = noteRms (data, 36);
+    EXPECT_GT (first, 0.2f);
+    for (const auto note : { 44, 51 })
+        EXPECT_GT (noteRms (data, note), 0.5f * first) << "note " << note;
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, LoaderMp3Length, ::testing::Values (
+    Mp3Case { "mpeg2_22050Hz_mono_64k", 22050.0, 1, 8.0, 64, mpeg2FrameSamples },
+    Mp3Case { "mpeg2_16000Hz_stereo_64k", 16000.0, 2, 5.0, 64, mpeg2FrameSamples },
+    Mp3Case { "mpeg25_8000Hz_mono_32k", 8000.0, 1, 6.0, 32, mpeg2FrameSamples },
+    // 800 seconds claimed: the 600-second cap kept 200 of silence.
+    Mp3Case { "mpeg25_8000Hz_mono_400s", 8000.0, 1, 400.0, 32, mpeg2FrameSamples },
+    Mp3Case { "mpeg1_44100Hz_stereo_128k", 44100.0, 2, 4.0, 128, mpeg1FrameSamples }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Mp3Length, CountsEveryFrameOfAnMpeg2FileAndLeavesMpeg1ToTheReader)
 {
