@@ -1,3 +1,4 @@
+#include "engine/Mp3Length.h"
 #include "engine/OndelProcessor.h"
 #include "engine/ReaderChunkChecks.h"
 #include "engine/SliceAnalysis.h"
@@ -226,6 +227,23 @@ juce::int64 framesToRead (const juce::AudioFormatReader& reader, juce::int64 fil
     return juce::jmax ((juce::int64) 0, frames);
 }
 
+/** The frames to read, no more than an MP3 holds: the framework's reader
+    takes every frame for 1,152 samples, twice what an MPEG-2 or 2.5 frame
+    holds, and reads the rest as silence. */
+juce::int64 framesTheMp3Holds (const juce::AudioFormatReader& reader, const juce::File& file, juce::int64 frames)
+{
+    if (reader.getFormatName() != "MP3 file")
+        return frames;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return frames;
+
+    const auto held = ondel::countMpeg2Mp3Samples (in, frames);
+    return held.has_value() ? juce::jmin (frames, *held) : frames;
+}
+
 std::shared_ptr<juce::AudioBuffer<float>> readAudio (juce::AudioFormatReader& reader, WatchedFileStream& stream,
                                                      juce::int64 frames, juce::int64 fileBytes)
 {
@@ -262,7 +280,7 @@ bool OndelProcessor::loadSampleFile (const juce::File& file)
             return false;
 
         const auto fileBytes = stream->getTotalLength();
-        const auto frames = framesToRead (*reader, fileBytes);
+        const auto frames = framesTheMp3Holds (*reader, file, framesToRead (*reader, fileBytes));
 
         if (frames < 1)
             return false;

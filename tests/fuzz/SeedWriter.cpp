@@ -185,6 +185,7 @@ bool writeLoaderSeeds (const juce::File& folder)
         { "ogg-stereo", 3, 2, 1000, 44100.0, 16 },
         { "ogg-mono", 3, 1, 1000, 22050.0, 16 },
         { "mp3-mono", 4, 1, 1200, 22050.0, 16 },
+        { "mp3-8khz-mono", 4, 1, 1200, 8000.0, 16 },
         { "mp3-stereo", 4, 2, 1200, 44100.0, 16 },
     };
 

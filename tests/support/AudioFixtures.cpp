@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #if JUCE_WINDOWS
  #include <process.h>
@@ -186,6 +187,37 @@ namespace
 
         return {};
     }
+
+    /** Runs lame with these arguments; what it wrote to its standard error
+        (where it reports), or nothing when it failed or is absent. */
+    std::optional<juce::String> runLame (const juce::StringArray& arguments)
+    {
+        const auto lame = findLame();
+
+        if (lame == juce::File())
+            return std::nullopt;
+
+        juce::ChildProcess process;
+        auto command = arguments;
+        command.insert (0, lame.getFullPathName());
+
+        if (! process.start (command, juce::ChildProcess::wantStdErr))
+            return std::nullopt;
+
+        // Read as it runs: its progress report would otherwise fill the pipe and stall it.
+        const auto report = process.readAllProcessOutput();
+
+        if (! process.waitForProcessToFinish (lameTimeoutMs))
+        {
+            process.kill();
+            return std::nullopt;
+        }
+
+        if (process.getExitCode() != 0)
+            return std::nullopt;
+
+        return report;
+    }
 } // namespace
 
 //==============================================================================
@@ -205,6 +237,25 @@ juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampl
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (ch, i, amplitude * (float) std::sin (step * (double) i));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeSweep (int numChannels, int numSamples, double sampleRate,
+                                    double fromFrequency, double toFrequency, float amplitude)
+{
+    auto buffer = makeSilence (numChannels, numSamples);
+    const auto seconds = juce::jmax (1, numSamples) / sampleRate;
+    const auto rise = (toFrequency - fromFrequency) / seconds;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = (double) i / sampleRate;
+            buffer.setSample (ch, i, amplitude * (float) std::sin (twoPi * (fromFrequency * t + 0.5 * rise * t * t)));
+        }
+    }
 
     return buffer;
 }
@@ -373,35 +424,19 @@ juce::String noLameMessage()
    #endif
 }
 
-bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int kilobitsPerSecond)
 {
-    const auto lame = findLame();
-
-    if (lame == juce::File() || buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
+    if (! lameAvailable() || buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
         return false;
 
     const auto workDir = makeTempDirectory();
     const auto wav = workDir.getChildFile ("lame-input.wav");
-    auto ok = writeAudioFile (wav, buffer, sampleRate, 16)
-              && file.getParentDirectory().createDirectory().wasOk()
-              && (! file.exists() || file.deleteFile());
-
-    if (ok)
-    {
-        juce::ChildProcess process;
-        const juce::StringArray args { lame.getFullPathName(), "--quiet", "--cbr", "-b", "128",
-                                       wav.getFullPathName(), file.getFullPathName() };
-
-        ok = process.start (args, 0);
-
-        if (ok && ! process.waitForProcessToFinish (lameTimeoutMs))
-        {
-            process.kill();
-            ok = false;
-        }
-
-        ok = ok && process.getExitCode() == 0 && file.getSize() > 0;
-    }
+    const auto ok = writeAudioFile (wav, buffer, sampleRate, 16)
+                    && file.getParentDirectory().createDirectory().wasOk()
+                    && (! file.exists() || file.deleteFile())
+                    && runLame ({ "--quiet", "--cbr", "-b", juce::String (kilobitsPerSecond),
+                                  wav.getFullPathName(), file.getFullPathName() })
+                    && file.getSize() > 0;
 
     workDir.deleteRecursively();
     return ok;
@@ -697,6 +732,34 @@ DecodedFile readAudioFile (const juce::File& file)
         reader->read (&result.audio, 0, n, 0, true, true);
     }
 
+    return result;
+}
+
+LameDecode decodeWithLame (const juce::File& mp3)
+{
+    LameDecode result;
+    const auto workDir = makeTempDirectory();
+    const auto wav = workDir.getChildFile ("lame-output.wav");
+    const auto report = runLame ({ "--decode", mp3.getFullPathName(), wav.getFullPathName() });
+
+    // "skipping initial 1105 samples (encoder+decoder delay)", "skipping final 479 samples ..."
+    const auto skipped = [&report] (const char* which)
+    {
+        const auto at = report->indexOf (juce::String ("skipping ") + which + " ");
+        return at < 0 ? (juce::int64) -1
+                      : report->substring (at).fromFirstOccurrenceOf (which, false, false).getLargeIntValue();
+    };
+
+    if (report.has_value())
+    {
+        const auto decoded = readAudioFile (wav);
+        result.skippedAtStart = skipped ("initial");
+        result.skippedAtEnd = skipped ("final");
+        result.ok = decoded.opened && result.skippedAtStart >= 0 && result.skippedAtEnd >= 0;
+        result.audio = decoded.audio;
+    }
+
+    workDir.deleteRecursively();
     return result;
 }
 } // namespace fixtures

@@ -19,6 +19,12 @@ juce::AudioBuffer<float> makeSilence (int numChannels, int numSamples);
 juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate,
                                    double frequency, float amplitude = 0.5f);
 
+/** The same sine in every channel, its frequency rising evenly from the
+    first to the second over the buffer, starting at phase 0: no stretch of
+    it repeats another, so a decoder that skips or repeats audio shows. */
+juce::AudioBuffer<float> makeSweep (int numChannels, int numSamples, double sampleRate,
+                                    double fromFrequency, double toFrequency, float amplitude = 0.5f);
+
 /** Uniform white noise in [-amplitude, amplitude], repeatable for a seed;
     channels differ from each other. */
 juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude,
@@ -104,11 +110,14 @@ bool lameAvailable();
 /** What a test that needs lame says when it skips. */
 juce::String noLameMessage();
 
-/** Encodes the buffer (1 or 2 channels) to MP3 with lame at 128 kbit/s CBR
+/** Encodes the buffer (1 or 2 channels) to MP3 with lame at a constant bit
+    rate (128 kbit/s unless told; lame lowers it to what the rate allows)
     from a 16-bit WAV. False when lame is absent or fails. lame keeps rates
-    of 32, 44.1 and 48 kHz (and the lower MPEG-2 rates); MP3 decoders add
-    the encoder's delay and padding, so the decoded length is longer. */
-bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    of 32, 44.1 and 48 kHz (MPEG-1) and the lower ones (MPEG-2: 16, 22.05
+    and 24 kHz; MPEG-2.5: 8, 11.025 and 12 kHz); MP3 decoders add the
+    encoder's delay and padding, so the decoded length is longer. */
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+               int kilobitsPerSecond = 128);
 
 //==============================================================================
 // Damaged files
@@ -196,4 +205,23 @@ struct DecodedFile
 
 /** Opens the file with AudioFormatManager::registerBasicFormats and reads it whole. */
 DecodedFile readAudioFile (const juce::File& file);
+
+/** What Debian's lame decoder makes of an MP3 that lame wrote. From what
+    the frames decode to it cuts the samples the encoder added before and
+    after the audio (their counts are in the file's LAME tag), so it gives
+    back the source's length, and it says how many it cut at each end: a
+    decoder that keeps every sample of every frame, as the framework's does,
+    makes skippedAtStart + the audio's length + skippedAtEnd, with the
+    source's first sample at skippedAtStart. */
+struct LameDecode
+{
+    bool ok = false;
+    juce::int64 skippedAtStart = 0;
+    juce::int64 skippedAtEnd = 0;
+    juce::AudioBuffer<float> audio; // as lame's decoder writes it, 16-bit
+
+    juce::int64 untrimmedLength() const { return skippedAtStart + audio.getNumSamples() + skippedAtEnd; }
+};
+
+LameDecode decodeWithLame (const juce::File& mp3);
 } // namespace fixtures
