@@ -16,6 +16,7 @@ int runLoop (const juce::StringArray& words);
 int runCompare (const juce::StringArray& words);
 int runEditorCost (const juce::StringArray& words);
 int runBlocks (const juce::StringArray& words);
+int runTwoEditors (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

@@ -4,6 +4,8 @@
 #include "XDisplay.h"
 
 #if JUCE_LINUX
+ #include <X11/extensions/XTest.h>
+
  #include <set>
 
 namespace ondel::host
@@ -73,6 +75,31 @@ int countColours (const juce::Image& image)
             colours.insert (image.getPixelAt (px, py).getARGB());
 
     return (int) colours.size();
+}
+
+juce::Result clickOnScreen (juce::Point<int> point)
+{
+    // Not the framework's connection: the click must come from the server as
+    // any other client's input does, and its calls here need no lock.
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return juce::Result::fail ("cannot open the X display");
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (display);
+        return juce::Result::fail ("the X server has no XTEST extension");
+    }
+
+    XTestFakeMotionEvent (display, DefaultScreen (display), point.x, point.y, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return juce::Result::ok();
 }
 
 } // namespace ondel::host

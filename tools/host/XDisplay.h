@@ -21,4 +21,10 @@ juce::Image grabScreen (juce::Component& window);
     plug-in never painted shows one or two. */
 int countColours (const juce::Image& image);
 
+/** Moves the server's pointer to a point of the screen and clicks the first
+    button there, through the XTest extension on a connection of its own: the
+    server hands the press and the release to whichever client's window lies
+    under the pointer, as it does a user's click. */
+juce::Result clickOnScreen (juce::Point<int> point);
+
 } // namespace ondel::host
