@@ -59,6 +59,15 @@ if(NOT WIN32 AND XVFB_RUN)
         COMMAND ${ONDEL_TEST_LAUNCHER} $<TARGET_FILE:OndelHost> editor-cost "${ONDEL_HOST_BUNDLE}" --seconds 0.5 --rounds 2
                 --screenshot "${ONDEL_HOST_WORK_DIR}/hosted-editor.png")
     set_tests_properties(host.editor PROPERTIES LABELS host TIMEOUT 300)
+
+    # Two instances' editors open side by side (on a screen wide enough for
+    # both); once either closes, a click in the other must still reach it.
+    foreach(closing first second)
+        add_test(NAME host.two-editors.close-${closing}
+            COMMAND ${ONDEL_TEST_LAUNCHER} -s "-screen 0 2048x1024x24"
+                    $<TARGET_FILE:OndelHost> two-editors "${ONDEL_HOST_BUNDLE}" --close ${closing})
+        set_tests_properties(host.two-editors.close-${closing} PROPERTIES LABELS host TIMEOUT 300)
+    endforeach()
 endif()
 
 set(ONDEL_HOST_SAMPLE_TEST_NAMES host.check.sample host.render host.roundtrip host.blocks host.bypass host.away host.formats)

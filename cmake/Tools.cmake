@@ -56,3 +56,10 @@ target_link_libraries(OndelHost PRIVATE
     juce::juce_audio_formats
     juce::juce_audio_utils
     juce::juce_recommended_config_flags)
+
+# The two-editors command clicks into the plug-in's window as a user does,
+# through the X server's XTest extension.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules(OndelXTest REQUIRED IMPORTED_TARGET xtst x11)
+    target_link_libraries(OndelHost PRIVATE PkgConfig::OndelXTest)
+endif()

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source libgtest-dev libbenchmark-dev
-    xvfb xauth lame
+    xvfb xauth lame libxtst-dev
     clang-14 libclang-rt-14-dev llvm-14
 )
 

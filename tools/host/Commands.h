@@ -18,6 +18,7 @@ int runEditorCost (const juce::StringArray& words);
 int runBlocks (const juce::StringArray& words);
 int runBypass (const juce::StringArray& words);
 int runAway (const juce::StringArray& words);
+int runTwoEditors (const juce::StringArray& words);
 
 /** The usage text for all subcommands. */
 juce::String getUsage();

@@ -1,6 +1,3 @@
-// The framework's Xlib bindings, for the error handler below.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "Arguments.h"
 #include "AudioFileWriter.h"
 #include "Commands.h"
@@ -8,6 +5,7 @@
 #include "DrumLoop.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
+#include "XDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +15,6 @@
  #include <chrono>
  #include <map>
  #include <limits>
- #include <set>
  #include <thread>
  #include <time.h>
  #include <unistd.h>
@@ -182,71 +179,6 @@ Phase measure (const PacedPlayer& player, int milliseconds)
     return phase;
 }
 
-/** What the screen shows over a component's window (the plug-in's child
-    window included), or a null image. */
-juce::Image grabScreen (juce::Component& window)
-{
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    auto* x = juce::X11Symbols::getInstance();
-    const auto area = window.getScreenBounds();
-
-    if (display == nullptr || area.isEmpty())
-        return {};
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* shot = x->xGetImage (display, x->xDefaultRootWindow (display), area.getX(), area.getY(),
-                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
-
-    if (shot == nullptr)
-        return {};
-
-    /** One colour channel of the server's pixels: where its bits sit and how many. */
-    struct Channel
-    {
-        explicit Channel (unsigned long m) : mask (m)
-        {
-            while (mask != 0 && ((mask >> shift) & 1) == 0)
-                ++shift;
-
-            top = mask >> shift;
-        }
-
-        juce::uint8 operator() (unsigned long pixel) const
-        {
-            return top == 0 ? (juce::uint8) 0 : (juce::uint8) (((pixel & mask) >> shift) * 255 / top);
-        }
-
-        unsigned long mask, top = 0;
-        int shift = 0;
-    };
-
-    const Channel red (shot->red_mask), green (shot->green_mask), blue (shot->blue_mask);
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-
-    for (int py = 0; py < area.getHeight(); ++py)
-        for (int px = 0; px < area.getWidth(); ++px)
-        {
-            const auto pixel = XGetPixel (shot, px, py);
-            image.setPixelAt (px, py, juce::Colour (red (pixel), green (pixel), blue (pixel)));
-        }
-
-    x->xDestroyImage (shot);
-    return image;
-}
-
-/** How many colours an image holds, read every fourth pixel: a window the
-    plug-in never painted shows one or two. */
-int countColours (const juce::Image& image)
-{
-    std::set<juce::uint32> colours;
-
-    for (int py = 0; py < image.getHeight(); py += 4)
-        for (int px = 0; px < image.getWidth(); px += 4)
-            colours.insert (image.getPixelAt (px, py).getARGB());
-
-    return (int) colours.size();
-}
-
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
@@ -282,10 +214,7 @@ int runEditorCost (const juce::StringArray& words)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return reportFailure ("editor-cost needs a display (run it under xvfb-run)");
 
-    // The framework installs its X error handler only in an application, and
-    // Xlib's default one ends the process; a bare X server with no window
-    // manager has no WM_STATE atom, which the framework's windows ask for.
-    juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+    ignoreXErrors();
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;

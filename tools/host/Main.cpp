@@ -53,6 +53,10 @@ juce::String getUsage()
         "      (Linux, needs a display) plays in real time and measures the CPU of the process",
         "      with no editor, with the editor shown and with the host window unmapped, in turns;",
         "      fails unless the shown editor painted its window; --screenshot saves what it showed",
+        "  OndelHost two-editors <bundle.vst3> [--close first|second]",
+        "      (Linux, needs a display two editors wide) opens two instances' editors side by side,",
+        "      clicks a toggle in each through the X server, closes one and clicks in the other:",
+        "      fails unless every click switches its instance's parameter",
     }.joinIntoString ("\n");
 }
 
@@ -85,7 +89,7 @@ int main (int argc, char* argv[])
         { "demo", runDemo },         { "roundtrip", runRoundtrip },
         { "formats", runFormats },   { "loop", runLoop },     { "compare", runCompare },
         { "editor-cost", runEditorCost }, { "blocks", runBlocks },
-        { "bypass", runBypass },        { "away", runAway },
+        { "bypass", runBypass },        { "away", runAway },     { "two-editors", runTwoEditors },
     };
 
     for (const auto& entry : commands)
