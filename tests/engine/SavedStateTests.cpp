@@ -299,7 +299,7 @@ TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndAFileThatIsAwayIsKept)
         { folder.getFullPathName(), false },
         { folder.getChildFile ("missing.wav").getFullPathName(), true },
         { text.getFullPathName(), true },
-        { "/" + juce::String::repeatedString ("x", 5000) + ".wav", true },
+        { folder.getFullPathName() + juce::File::getSeparatorString() + juce::String::repeatedString ("x", 5000) + ".wav", true },
     };
 
     for (const auto& c : cases)
