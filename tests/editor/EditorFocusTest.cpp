@@ -1,6 +1,7 @@
 #include "editor/OndelEditor.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/MessageLoop.h"
 
 // Keyboard focus in the whole window: every stop of the Tab order either
 // shows plainly that it has the focus, or takes neither Return nor space.
@@ -61,20 +62,6 @@ struct EditorState
     int selectedSlice = 0, page = 0;
     bool dialogOpen = false;
 };
-
-/** Runs the message loop until everything posted so far has been delivered
-    (a button's click from Return arrives as a message of its own). */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! *delivered && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    ASSERT_TRUE (*delivered);
-}
 
 /** A name for a stop: the parameter it belongs to, and its own name or text. */
 juce::String describe (juce::Component& c, juce::Component& window)
@@ -174,7 +161,7 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
             const EditorState before (h);
             peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
             peer.handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
-            deliverPosted();
+            messageloop::deliverPosted();   // a button's click from Return comes as a message
             EXPECT_TRUE (EditorState (h) == before) << "Return or space acted on " << name
                                                    << ", whose focus shows in " << marked << " pixels";
         }
