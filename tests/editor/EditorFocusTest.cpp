@@ -123,7 +123,7 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
 {
     auto& e = *h.editor;
     auto& peer = *e.getPeer();
-    const auto all = juce::KeyboardFocusTraverser().getAllComponents (&e);
+    const auto all = e.createKeyboardFocusTraverser()->getAllComponents (&e);   // the window's own order
     ASSERT_GT (all.size(), 10u);
 
     auto* first = all.front();
