@@ -61,8 +61,9 @@ void KnobWithLabel::setRole (int role)
 {
     metrics = knobMetricsForRole (role);
     slider.getProperties().set ("qxKnobRole", role);
+    // The knob last clicked or dragged takes the keys, so the arrows go on moving it.
     slider.setWantsKeyboardFocus (true);
-    slider.setMouseClickGrabsKeyboardFocus (false);
+    slider.setMouseClickGrabsKeyboardFocus (true);
     slider.setRepaintsOnMouseActivity (true);
     slider.repaint();
     resized();
