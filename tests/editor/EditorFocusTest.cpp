@@ -323,6 +323,13 @@ void clickPadC1 (FocusScene& s)
     editortest::click (pads, pads.getPadBounds (0).getCentre());   // the lowest pad, note 36
 }
 
+void clickGainCaption (FocusScene& s)
+{
+    auto& cell = *s.editor().getControl ("gain");
+    auto& caption = dynamic_cast<qx::KnobWithLabel&> (cell).label;   // holds no mouse: the press goes to the cell
+    editortest::click (cell, caption.getBounds().getCentre().toFloat());
+}
+
 void pressTab (FocusScene& s, bool shift)
 {
     const auto mods = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
@@ -343,6 +350,7 @@ const FocusCase focusCases[] {
     { "a drag on Pitch", [] (FocusScene& s) { s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
     { "a drag on Gain", [] (FocusScene& s) { s.dragUp (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
     { "a click on Gain", [] (FocusScene& s) { s.clickCentre (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
+    { "a click on Gain's caption", clickGainCaption, Then::knobTakesArrows, "gain" },
     { "Glide clicked, then a drag on Pitch", [] (FocusScene& s) { clickGlide (s); s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
     { "the window gains the focus, then Tab", [] (FocusScene& s) { gainFocus (s); pressTab (s, false); }, Then::firstStopFocused },
     { "a click on the waveform, then shift-Tab", [] (FocusScene& s) { clickWaveform (s); pressTab (s, true); }, Then::lastStopFocused },
