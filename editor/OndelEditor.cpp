@@ -136,11 +136,6 @@ OndelEditor::OndelEditor (OndelProcessor& p)
     addAndMakeVisible (ampCurve);
     addAndMakeVisible (delayCurve);
 
-    // Nothing here takes keys: a click on it must not hand focus on to "Load".
-    setMouseClickGrabsKeyboardFocus (false);
-    ampCurve.setMouseClickGrabsKeyboardFocus (false);
-    delayCurve.setMouseClickGrabsKeyboardFocus (false);
-
     processorRef.sampleBroadcaster.addChangeListener (this);
     changeListenerCallback (&processorRef.sampleBroadcaster);
 

@@ -27,16 +27,10 @@ juce::String noteName (int note)
 
 PadGrid::PadGrid()
 {
-    // Nothing here takes keys. A click that grabbed focus would pass it on to
-    // the next button that wants it, where Return would then turn the page or
-    // open the file dialog.
-    setMouseClickGrabsKeyboardFocus (false);
-
+    // The page buttons take no keys, so that Return never turns the page;
+    // a click on them, as on a pad, leaves no control with the focus.
     for (auto* button : { &prevButton, &nextButton })
-    {
         button->setWantsKeyboardFocus (false);
-        button->setMouseClickGrabsKeyboardFocus (false);
-    }
 
     addAndMakeVisible (prevButton);
     addAndMakeVisible (nextButton);

@@ -21,12 +21,7 @@ int numSamplesOf (const SampleData& record) noexcept
 }
 } // namespace
 
-WaveformView::WaveformView()
-{
-    // The view takes no keys; a click that grabbed focus would hand it to the
-    // first button of the window, where Return would open the file dialog.
-    setMouseClickGrabsKeyboardFocus (false);
-}
+WaveformView::WaveformView() = default;
 
 WaveformView::~WaveformView() = default;
 

@@ -48,6 +48,9 @@ KnobWithLabel::KnobWithLabel (const juce::String& caption)
     slider.addListener (this);
     slider.addMouseListener (this, false);
 
+    // The cell hands its presses to the knob (mouseDown) rather than to the window.
+    setMouseClickGrabsKeyboardFocus (false);
+
     setRole (1);
 }
 
@@ -61,8 +64,9 @@ void KnobWithLabel::setRole (int role)
 {
     metrics = knobMetricsForRole (role);
     slider.getProperties().set ("qxKnobRole", role);
+    // The knob last clicked or dragged takes the keys, so the arrows go on moving it.
     slider.setWantsKeyboardFocus (true);
-    slider.setMouseClickGrabsKeyboardFocus (false);
+    slider.setMouseClickGrabsKeyboardFocus (true);
     slider.setRepaintsOnMouseActivity (true);
     slider.repaint();
     resized();
@@ -183,5 +187,12 @@ void KnobWithLabel::mouseUp (const juce::MouseEvent&)             { repaint(); }
 void KnobWithLabel::sliderValueChanged (juce::Slider*)            { repaint(); }
 void KnobWithLabel::sliderDragStarted (juce::Slider*)             { repaint(); }
 void KnobWithLabel::sliderDragEnded (juce::Slider*)               { repaint(); }
+
+void KnobWithLabel::mouseDown (const juce::MouseEvent& e)
+{
+    // The dial's own presses come here too, as a listener's; the dial takes the keys itself.
+    if (e.eventComponent == this)
+        slider.grabKeyboardFocus();
+}
 
 } // namespace qx

@@ -37,6 +37,8 @@ public:
         fit a cell of that width at scale s. */
     static juce::Font captionFont (const juce::String& caption, float height, float width, float s);
 
+    /** A press on the caption or the readout gives the knob the keys, as one on the dial does. */
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

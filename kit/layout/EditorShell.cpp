@@ -16,6 +16,7 @@ EditorShell::EditorShell (juce::AudioProcessor& p, juce::String editorTitle, lay
       title (std::move (editorTitle)),
       layout (std::move (solvedLayout))
 {
+    addAndMakeVisible (focusHome);
     addAndMakeVisible (helpBar);
     addAndMakeVisible (resizeGrip);
 
@@ -29,6 +30,16 @@ EditorShell::EditorShell (juce::AudioProcessor& p, juce::String editorTitle, lay
 }
 
 EditorShell::~EditorShell() = default;
+
+std::unique_ptr<juce::ComponentTraverser> EditorShell::createKeyboardFocusTraverser()
+{
+    return focusHome.createTraverser();
+}
+
+void EditorShell::mouseDown (const juce::MouseEvent&)
+{
+    focusHome.grabKeyboardFocus();
+}
 
 const layout::Result& EditorShell::getLayoutResult() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/FocusHome.h"
 #include "kit/HelpLine.h"
 #include "kit/layout/LayoutEditor.h"
 #include "kit/layout/ResizeGrip.h"
@@ -16,7 +17,11 @@ namespace qx
     at the right end of the help bar.
 
     A derived editor builds and tags its controls, then calls initialiseShell();
-    its resized() places the help bar and the dice buttons. */
+    its resized() places the help bar and the dice buttons.
+
+    A control gets the keyboard focus only when the user gives it one (a click
+    on it, Tab); focus that comes to the window by itself stays off the
+    controls, so Return and space reach the host. */
 class EditorShell : public juce::AudioProcessorEditor,
                     public layout::Editor
 {
@@ -26,6 +31,15 @@ public:
 
     const layout::Result& getLayoutResult() const override;
     void invoke (const std::function<void()>& function) override;
+
+    /** Keeps the keyboard focus that no one gave a control at the window's
+        home, and leaves the home out of the Tab order. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
+    /** A press on the window's own background takes the focus off any control
+        (the framework leaves it, the window being the parent of them all);
+        a derived editor that handles presses calls this too. */
+    void mouseDown (const juce::MouseEvent&) override;
 
     /** Rolls the listed parameters, in the processor's order: continuous ones
         move by up to 30 % of their range, choices change now and then (3 in 10),
@@ -50,6 +64,8 @@ protected:
     ResizeGrip resizeGrip { *this, getConstrainer(), helpBar };
 
 private:
+    FocusHome focusHome;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorShell)
 };
 

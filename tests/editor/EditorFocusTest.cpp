@@ -1,9 +1,18 @@
 #include "editor/OndelEditor.h"
+#include "kit/KnobWithLabel.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/HostWindow.h"
+#include "tests/editor/PeerInput.h"
+#include "tests/support/MessageLoop.h"
 
-// Keyboard focus in the whole window: every stop of the Tab order either
-// shows plainly that it has the focus, or takes neither Return nor space.
+#include <functional>
+
+// Keyboard focus in the whole window: a control has it only when the user
+// gave it to one (a knob by a click or drag, any stop by Tab), so Return and
+// space reach the host instead of a button nobody chose; every stop of the
+// Tab order either shows plainly that it has the focus, or takes neither
+// Return nor space.
 namespace
 {
 using editortest::EditorHarness;
@@ -61,20 +70,6 @@ struct EditorState
     int selectedSlice = 0, page = 0;
     bool dialogOpen = false;
 };
-
-/** Runs the message loop until everything posted so far has been delivered
-    (a button's click from Return arrives as a message of its own). */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! *delivered && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    ASSERT_TRUE (*delivered);
-}
 
 /** A name for a stop: the parameter it belongs to, and its own name or text. */
 juce::String describe (juce::Component& c, juce::Component& window)
@@ -136,7 +131,7 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
 {
     auto& e = *h.editor;
     auto& peer = *e.getPeer();
-    const auto all = juce::KeyboardFocusTraverser().getAllComponents (&e);
+    const auto all = e.createKeyboardFocusTraverser()->getAllComponents (&e);   // the window's own order
     ASSERT_GT (all.size(), 10u);
 
     auto* first = all.front();
@@ -174,7 +169,7 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
             const EditorState before (h);
             peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
             peer.handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
-            deliverPosted();
+            messageloop::deliverPosted();   // a button's click from Return comes as a message
             EXPECT_TRUE (EditorState (h) == before) << "Return or space acted on " << name
                                                    << ", whose focus shows in " << marked << " pixels";
         }
@@ -203,6 +198,237 @@ TEST (EditorFocus, EveryStopOfTheTabOrderShowsItsFocusOrIgnoresReturnAndSpace)
         SCOPED_TRACE (juce::String (width) + " x " + juce::String (height));
         h.editor->setSize (width, height);
         walkTabOrder (h, "editor-focus-tab-order-" + juce::String (width));
+    }
+}
+
+//==============================================================================
+/** The editor with a sample in a real window: alone on the desktop, or inside
+    a host's window as the VST3 wrapper puts it. */
+struct FocusScene
+{
+    explicit FocusScene (bool inHostWindow)
+    {
+        EXPECT_TRUE (h.load (editortest::writeLoopFile ("focus.wav", 2.0)));
+
+        if (inHostWindow)
+            host = std::make_unique<editortest::HostWindow> (*h.editor);
+        else
+            editortest::showOnDesktop (*h.editor);
+    }
+
+    OndelEditor& editor()              { return *h.editor; }
+    juce::Component& window()          { return *editor().getTopLevelComponent(); }
+    juce::ComponentPeer& peer()        { return *window().getPeer(); }
+
+    juce::Slider& knob (const juce::String& id)
+    {
+        return dynamic_cast<qx::KnobWithLabel&> (*editor().getControl (id)).slider;
+    }
+
+    /** The window's Tab order, as Tab walks it. */
+    std::vector<juce::Component*> stops()
+    {
+        return editor().createKeyboardFocusTraverser()->getAllComponents (&editor());
+    }
+
+    bool isStop (juce::Component* c)
+    {
+        const auto all = stops();
+        return c != nullptr && std::find (all.begin(), all.end(), c) != all.end();
+    }
+
+    void clickCentre (juce::Component& c)      { editortest::click (c, c.getLocalBounds().getCentre().toFloat()); }
+
+    void dragUp (juce::Component& c)
+    {
+        const auto from = c.getLocalBounds().getCentre().toFloat();
+        editortest::pressAlong (c, { from, from.translated (0.0f, -10.0f), from.translated (0.0f, -20.0f) });
+    }
+
+    EditorHarness h;
+    std::unique_ptr<editortest::HostWindow> host;   // goes first, leaving the editor to the harness
+};
+
+/** The window now and with the focus taken off everything (then put back),
+    and how many pixels tell the two apart: the focus mark. */
+struct FocusMark
+{
+    explicit FocusMark (FocusScene& s)
+    {
+        juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+        now = editortest::render (s.editor());
+        juce::Component::unfocusAllComponents();
+        plain = editortest::render (s.editor());
+
+        if (focused != nullptr)
+            focused->grabKeyboardFocus();
+
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focused.getComponent());
+        pixels = visiblyDifferentPixels (now, plain);
+    }
+
+    juce::Image now, plain;
+    int pixels = 0;
+};
+
+/** A row of the contact sheet with what happened written beside it. */
+juce::Image labelled (const juce::Image& row, const juce::String& text)
+{
+    constexpr int textWidth = 440;
+    auto out = kittest::blankImage (row.getWidth() + textWidth, juce::jmax (row.getHeight(), 24), juce::Colours::black);
+    juce::Graphics g (out);
+    g.drawImageAt (row, 0, 0);
+    g.setColour (juce::Colours::white);
+    g.setFont (15.0f);
+    g.drawFittedText (text, row.getWidth() + 12, 0, textWidth - 16, out.getHeight(), juce::Justification::centredLeft, 3);
+    return out;
+}
+
+/** Return and space in the window: neither is used, so the host gets them,
+    and neither changes anything (no dialog, no value, no page). */
+void expectReturnAndSpaceReachTheHost (FocusScene& s)
+{
+    const EditorState before (s.h);
+    EXPECT_FALSE (editortest::press (s.window(), juce::KeyPress (juce::KeyPress::returnKey))) << "Return was used";
+    EXPECT_FALSE (editortest::press (s.window(), juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '))) << "space was used";
+    messageloop::deliverPosted();   // a button's click from Return comes as a message
+    EXPECT_TRUE (EditorState (s.h) == before) << "Return or space changed something";
+}
+
+enum class Then
+{
+    noControlFocused,    // no control has the focus, none shows a mark
+    knobTakesArrows,     // the knob has the focus, shows it, and the up arrow turns it
+    firstStopFocused,    // Tab's first stop has the focus and shows it
+    lastStopFocused      // Tab's last stop has the focus and shows it
+};
+
+struct FocusCase
+{
+    const char* what;
+    std::function<void (FocusScene&)> act;
+    Then then;
+    const char* knob = "";
+};
+
+void gainFocus (FocusScene& s)           { s.peer().handleFocusGain(); }
+void clickBackground (FocusScene& s)     { editortest::click (s.editor(), editortest::backgroundPoint (s.editor())); }
+void clickWaveform (FocusScene& s)       { s.clickCentre (s.editor().getWaveform()); }
+void clickInfoText (FocusScene& s)       { s.clickCentre (*s.editor().getSourceBar().getWidget ("info")); }
+void clickGlide (FocusScene& s)          { s.clickCentre (s.knob ("glide")); }
+
+void clickPadC1 (FocusScene& s)
+{
+    auto& pads = s.editor().getPads();
+    editortest::click (pads, pads.getPadBounds (0).getCentre());   // the lowest pad, note 36
+}
+
+void clickGainCaption (FocusScene& s)
+{
+    auto& cell = *s.editor().getControl ("gain");
+    auto& caption = dynamic_cast<qx::KnobWithLabel&> (cell).label;   // holds no mouse: the press goes to the cell
+    editortest::click (cell, caption.getBounds().getCentre().toFloat());
+}
+
+void pressTab (FocusScene& s, bool shift)
+{
+    const auto mods = shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
+    EXPECT_TRUE (editortest::press (s.window(), juce::KeyPress (juce::KeyPress::tabKey, mods, 0)));
+}
+
+const FocusCase focusCases[] {
+    { "the window gains the focus", gainFocus, Then::noControlFocused },
+    { "a click on the background", clickBackground, Then::noControlFocused },
+    { "a click on the waveform", clickWaveform, Then::noControlFocused },
+    { "a click on pad C1", clickPadC1, Then::noControlFocused },
+    { "a click on the sample's info text", clickInfoText, Then::noControlFocused },
+    { "Glide clicked, then a click on the background", [] (FocusScene& s) { clickGlide (s); clickBackground (s); }, Then::noControlFocused },
+    { "Glide clicked, then a click on the waveform", [] (FocusScene& s) { clickGlide (s); clickWaveform (s); }, Then::noControlFocused },
+    { "Glide clicked, then a click on pad C1", [] (FocusScene& s) { clickGlide (s); clickPadC1 (s); }, Then::noControlFocused },
+    { "the window loses and regains the focus after a click on the waveform",
+      [] (FocusScene& s) { clickWaveform (s); s.peer().handleFocusLoss(); s.peer().handleFocusGain(); }, Then::noControlFocused },
+    { "a drag on Pitch", [] (FocusScene& s) { s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
+    { "a drag on Gain", [] (FocusScene& s) { s.dragUp (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
+    { "a click on Gain", [] (FocusScene& s) { s.clickCentre (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
+    { "a click on Gain's caption", clickGainCaption, Then::knobTakesArrows, "gain" },
+    { "Glide clicked, then a drag on Pitch", [] (FocusScene& s) { clickGlide (s); s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
+    { "the window gains the focus, then Tab", [] (FocusScene& s) { gainFocus (s); pressTab (s, false); }, Then::firstStopFocused },
+    { "a click on the waveform, then shift-Tab", [] (FocusScene& s) { clickWaveform (s); pressTab (s, true); }, Then::lastStopFocused },
+};
+
+/** Checks what the case leaves, and adds to the sheet the focused stop (or
+    "Load", where focus nobody chose used to go) without and with the focus. */
+void check (FocusScene& s, const FocusCase& c, std::vector<juce::Image>& sheet)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto focusedName = focused != nullptr ? describe (*focused, s.editor()) : juce::String ("nothing");
+    const auto onStop = s.isStop (focused);
+    auto* shown = onStop ? focused : s.editor().getSourceBar().getWidget ("load");
+    const auto addToSheet = [&] (const FocusMark& mark)
+    {
+        const auto area = s.editor().getLocalArea (shown, shown->getLocalBounds());
+        sheet.push_back (labelled (sheetRow (mark.plain, mark.now, area),
+                                   juce::String (c.what) + ": " + (onStop ? focusedName : "no control") + " has the focus"));
+    };
+
+    switch (c.then)
+    {
+        case Then::noControlFocused:
+        {
+            EXPECT_FALSE (s.isStop (focused)) << focusedName << " has the focus";
+            expectReturnAndSpaceReachTheHost (s);
+            const FocusMark mark (s);
+            EXPECT_LT (mark.pixels, visibleMarkPixels);
+            addToSheet (mark);
+            break;
+        }
+
+        case Then::knobTakesArrows:
+        {
+            auto& knob = s.knob (c.knob);
+            EXPECT_EQ (focused, &knob) << focusedName << " has the focus";
+            expectReturnAndSpaceReachTheHost (s);
+            const FocusMark mark (s);
+            EXPECT_GE (mark.pixels, visibleMarkPixels);
+            addToSheet (mark);
+
+            const auto value = knob.getValue();
+            EXPECT_TRUE (editortest::press (s.window(), juce::KeyPress (juce::KeyPress::upKey)));
+            EXPECT_GT (knob.getValue(), value) << "the up arrow left the knob where it was";
+            break;
+        }
+
+        case Then::firstStopFocused:
+        case Then::lastStopFocused:
+        {
+            const auto all = s.stops();
+            ASSERT_FALSE (all.empty());
+            auto* expected = c.then == Then::firstStopFocused ? all.front() : all.back();
+            EXPECT_EQ (focused, expected) << focusedName << " has the focus, not " << describe (*expected, s.editor());
+            const FocusMark mark (s);
+            EXPECT_GE (mark.pixels, visibleMarkPixels);
+            addToSheet (mark);
+            break;
+        }
+    }
+}
+
+TEST (EditorFocus, OnlyTheKnobsTheUserTouchesAndTabTakeTheFocusFromAClickOrTheWindow)
+{
+    for (const auto inHostWindow : { false, true })
+    {
+        std::vector<juce::Image> sheet;
+
+        for (const auto& c : focusCases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (inHostWindow ? ", in a host's window" : ", the editor alone on the desktop"));
+            FocusScene s (inHostWindow);
+            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+            c.act (s);
+            check (s, c, sheet);
+        }
+
+        kittest::saveScreenshot (stack (sheet), inHostWindow ? "editor-focus-after-input-host-window" : "editor-focus-after-input");
     }
 }
 } // namespace

@@ -118,6 +118,19 @@ inline void showOnDesktop (juce::Component& window)
     window.addToDesktop (0);
 }
 
+/** A point of the editor's own background, between the sections, where a
+    click lands on the editor itself. */
+inline juce::Point<float> backgroundPoint (juce::Component& editor)
+{
+    for (int y = 4; y < editor.getHeight(); y += 4)
+        for (int x = 4; x < editor.getWidth(); x += 4)
+            if (editor.getComponentAt (x, y) == &editor)
+                return { (float) x, (float) y };
+
+    ADD_FAILURE() << "no background shows between the editor's parts";
+    return {};
+}
+
 /** The whole editor painted at its current size into an opaque image. */
 inline juce::Image render (juce::Component& c)
 {

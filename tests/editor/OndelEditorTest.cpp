@@ -4,10 +4,12 @@
 #include "kit/KnobRenderer.h"
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/PeerInput.h"
 #include "tests/kit/WidgetTestSupport.h"
 
 namespace
 {
+using editortest::click;
 using editortest::EditorHarness;
 using editortest::showOnDesktop;
 
@@ -366,21 +368,6 @@ TEST (EditorWindow, EverySectionButOutputHasADiceButton)
                                            "filter$dice", "slice$dice", "amp$dice" }));
 }
 
-/** A press and release of the left button at a point of a component, sent
-    through the window's peer as the windowing system would send them. */
-void click (juce::Component& c, juce::Point<float> at)
-{
-    auto* window = c.getTopLevelComponent();
-    auto* peer = window->getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto position = window->getLocalPoint (&c, at);
-
-    for (const auto mods : { juce::ModifierKeys(), widgettest::plainButton(), juce::ModifierKeys() })
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-}
-
 /** The text of the button that has the keyboard focus, empty when none has. */
 std::string focusedButton()
 {
@@ -416,12 +403,7 @@ TEST (EditorWindow, ClicksOnTheViewsAndPageButtonsFocusNoButton)
     click (e.getAmpCurve(), e.getAmpCurve().getLocalBounds().getCentre().toFloat());
     EXPECT_EQ (focusedButton(), "") << "after a click on a preview curve";
 
-    // A point of the window's own background, between the sections.
-    juce::Point<float> background;
-    for (int y = 4; y < e.getHeight() && background.isOrigin(); y += 4)
-        for (int x = 4; x < e.getWidth() && background.isOrigin(); x += 4)
-            if (e.getComponentAt (x, y) == &e)
-                background = { (float) x, (float) y };
+    const auto background = editortest::backgroundPoint (e);
     ASSERT_FALSE (background.isOrigin());
     click (e, background);
     EXPECT_EQ (focusedButton(), "") << "after a click on the background";

@@ -39,7 +39,7 @@ TEST (KitKnobWithLabel, ConstructionSetsUpSliderAndHiddenLabel)
     EXPECT_EQ ((int) knob.slider.getProperties()["qxKnobRole"], 1);
     EXPECT_EQ (knob.getMetrics().diameter, 46.0f);
     EXPECT_TRUE (knob.slider.getWantsKeyboardFocus());
-    EXPECT_FALSE (knob.slider.getMouseClickGrabsKeyboardFocus());
+    EXPECT_TRUE (knob.slider.getMouseClickGrabsKeyboardFocus());
 }
 
 TEST (KitKnobWithLabel, ResizedCentresTheKnobFromTheRoleMetrics)
