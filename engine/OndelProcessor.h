@@ -136,6 +136,10 @@ private:
     juce::MidiBuffer pieceMidi;
     // Where a block longer than the VST3 wrapper's memory is worked.
     juce::AudioBuffer<float> ownBlock;
+    /** The sample attributes of a restored state whose file could not be
+        loaded, written back by every save until a sample is published.
+        Under sampleLock. */
+    juce::NamedValueSet missingSample;
 
 public:
     std::atomic<int> selectedSlice { 0 };
@@ -147,14 +151,6 @@ public:
         sampleData: hosts may call the state functions from their own thread
         while the message thread re-slices. The audio thread never takes it. */
     juce::CriticalSection sampleLock;
-
-private:
-    /** The sample attributes of a restored state whose file could not be
-        loaded, written back by every save until a sample is published.
-        Under sampleLock. */
-    juce::NamedValueSet missingSample;
-
-public:
 
     double getHostSampleRate() const noexcept { return hostSampleRate; }
 

@@ -132,10 +132,9 @@ void OndelProcessor::noteOn (int note, float velocity, const ondel::SampleData& 
         float noteOffsets[qx::vary::Model::maxSlots];
         vary.drawNoteOffsets (noteOffsets);
 
-        const auto rawOf = [this] (const juce::String& id) { return getRawValue (id); };
-        const auto varied = [&] (const juce::String& id) { return vary.applyVary (vary.indexOfParameter (id), rawOf (id), noteOffsets); };
+        const auto varied = [&] (const juce::String& id) { return vary.applyVary (vary.indexOfParameter (id), getRawValue (id), noteOffsets); };
 
-        const auto rawPitch = rawOf (ids::pitch);
+        const auto rawPitch = getRawValue (ids::pitch);
         const auto pitchN = varied (ids::pitch);
         varyPitchOffset = pitchN - rawPitch;
         varyApplied = true;

@@ -525,8 +525,10 @@ TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
         processor.handleAsyncUpdate();
         auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
         std::reverse (order.begin(), order.end());
-        processor.setSliceOrderFromText (juce::String (juce::StringArray (
-            [&] { juce::StringArray a; for (auto i : order) a.add (juce::String (i)); return a; }()).joinIntoString (",")));
+        juce::StringArray orderText;
+        for (auto index : order)
+            orderText.add (juce::String (index));
+        processor.setSliceOrderFromText (orderText.joinIntoString (","));
         const auto starts = processor.sampleData->sliceStarts;
         counts.insert (starts.size());
 
@@ -638,9 +640,13 @@ TEST (SavedState, AValueAHostSetToNotANumberIsSavedAsItsDefault)
 
         const auto xml = xmlOf (saveState (processor));
         for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
             if (child->getStringAttribute ("id") == id)
+            {
                 EXPECT_EQ (child->getDoubleAttribute ("value"),
                            (double) processor.parameters.getParameterRange (id).convertFrom0to1 (parameter->getDefaultValue()));
+            }
+        }
         EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue());
     }
 }

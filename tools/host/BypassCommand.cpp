@@ -20,6 +20,9 @@ namespace
     constexpr double bypassFrom = 1.0, bypassTo = 2.0;
     constexpr int tapeStopNote = firstSwitchNote;
 
+    juce::MidiMessage on (int note)  { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
+    juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+
     /** Something the MIDI does while the host bypasses the plug-in (from 1 s to
         2 s), and whether the slice should still sound after. */
     struct BypassCase
@@ -32,8 +35,6 @@ namespace
 
     std::vector<BypassCase> makeBypassCases()
     {
-        const auto on = [] (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); };
-        const auto off = [] (int note) { return juce::MidiMessage::noteOff (1, note); };
 
         return {
             { "a looping note released while bypassed", true, { { 0.0, on (36) }, { 3.0, off (36) } }, false },
@@ -138,8 +139,6 @@ namespace
     juce::Result checkTapeStop (juce::AudioPluginInstance& instance, juce::String& report)
     {
         auto result = setLoop (instance, false);
-        const auto on = [] (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); };
-        const auto off = [] (int note) { return juce::MidiMessage::noteOff (1, note); };
         RenderResult reference, rendered;
 
         if (result.wasOk())
