@@ -56,11 +56,20 @@ void OndelProcessor::parameterChanged (const juce::String&, float)
     triggerAsyncUpdate();
 }
 
+ondel::SliceSettings OndelProcessor::currentSliceSettings() const
+{
+    return { getRawValue (ondel::ids::sliceMode), getRawValue (ondel::ids::sliceCount),
+             getRawValue (ondel::ids::sensitivity) };
+}
+
 void OndelProcessor::handleAsyncUpdate()
 {
     const juce::ScopedLock messageSide (sampleLock);
 
-    if (sampleData == nullptr)
+    // A change message can arrive late, after a restore has put back the slices
+    // these very values gave (a host sending them again, or its own earlier
+    // change): cutting again would draw other vary offsets and lose the order.
+    if (sampleData == nullptr || sampleData->cutWith == currentSliceSettings())
         return;
 
     auto copy = std::make_shared<ondel::SampleData> (*sampleData);

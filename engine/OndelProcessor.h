@@ -205,6 +205,8 @@ private:
     ondel::MasterEffectsParams makeMasterEffectsParams (double ppq) const;
     ondel::OutputChainParams makeOutputChainParams() const;
     void resetNonFiniteParameters();
+    /** The slice-analysis parameters' raw values now. */
+    ondel::SliceSettings currentSliceSettings() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndelProcessor)
 };

@@ -7,6 +7,18 @@
 
 namespace ondel
 {
+/** The raw values of the three slice-analysis parameters, as a cut used them.
+    A record that was never cut matches no values. */
+struct SliceSettings
+{
+    float mode = -1.0f, count = -1.0f, sensitivity = -1.0f;
+
+    bool operator== (const SliceSettings& other) const noexcept
+    {
+        return mode == other.mode && count == other.count && sensitivity == other.sensitivity;
+    }
+};
+
 /** The loaded sample: never changed once published. Every change copies the
     record (sharing the audio), edits the copy and publishes the copy, so the
     audio thread can read a published record without a lock. */
@@ -19,6 +31,9 @@ struct SampleData
     juce::String path;
     std::vector<int> sliceStarts;
     std::vector<int> order;
+    /** What the slice starts were cut or restored with: a re-slice asked for
+        with the same values leaves them, and the order, as they are. */
+    SliceSettings cutWith;
 
     int getNumSlices() const noexcept { return (int) sliceStarts.size(); }
 };

@@ -329,6 +329,7 @@ bool OndelProcessor::loadSampleFile (const juce::File& file)
 
 void OndelProcessor::analyseSlices (ondel::SampleData& data)
 {
+    data.cutWith = currentSliceSettings();
     const auto count = ondel::sliceCountForChoice (getVariedValue (ondel::ids::sliceCount));
     const bool transient = getVariedValue (ondel::ids::sliceMode) > 0.5f;
 

@@ -1,4 +1,5 @@
 #include "engine/OndelProcessor.h"
+#include "engine/SliceAnalysis.h"
 #include "engine/TextNumbers.h"
 
 #include <algorithm>
@@ -13,8 +14,8 @@ const juce::Identifier sliceStartsKey { "sliceStarts" };
 const juce::Identifier sampleLengthKey { "sampleLength" };
 const juce::Identifier rateKey { "qx_rate" };
 
-/** The root attributes that describe the loaded sample. */
-const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, sliceStartsKey, sampleLengthKey };
+/** The root attributes that describe the loaded sample and its selection. */
+const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, selectedSliceKey, sliceStartsKey, sampleLengthKey };
 
 juce::String joinNumbers (const std::vector<int>& numbers)
 {
@@ -26,26 +27,28 @@ juce::String joinNumbers (const std::vector<int>& numbers)
     return parts.joinIntoString (",");
 }
 
-/** The stored slice starts, when they fit a sample of this many frames: at
-    most 64, rising, inside the sample; empty otherwise. */
-std::vector<int> storedSliceStarts (const juce::ValueTree& state, int numFrames, int maxSlices)
+/** The stored slice starts, when they are what a cut of a sample of this
+    many frames gives: whole numbers, the first 0, strictly rising, inside the
+    sample, at most maxCount of them. Empty otherwise: the sample is cut again. */
+std::vector<int> storedSliceStarts (const juce::ValueTree& state, int numFrames, int maxCount)
 {
-    if (ondel::parseLeadingInt (state.getProperty (sampleLengthKey).toString()) != numFrames)
+    if (ondel::parseWholeNumber (state.getProperty (sampleLengthKey).toString()) != numFrames)
         return {};
 
     juce::StringArray tokens;
     tokens.addTokens (state.getProperty (sliceStartsKey).toString(), ",", "");
 
-    if (tokens.isEmpty() || tokens.size() > maxSlices)
+    if (tokens.isEmpty() || tokens.size() > maxCount)
         return {};
 
     std::vector<int> starts;
 
     for (const auto& token : tokens)
     {
-        const auto start = ondel::parseLeadingInt (token);
+        const auto start = ondel::parseWholeNumber (token);
+        const bool inPlace = starts.empty() ? start == 0 : start > starts.back();
 
-        if (start < (starts.empty() ? 0 : starts.back()) || start >= numFrames)
+        if (! inPlace || start >= numFrames)
             return {};
 
         starts.push_back (start);
@@ -419,6 +422,8 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock messageSide (sampleLock);
 
+        xml->setAttribute (selectedSliceKey, selectedSlice.load());
+
         if (sampleData != nullptr)
         {
             xml->setAttribute (samplePathKey, sampleData->path);
@@ -429,17 +434,16 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
         else
         {
-            // A sample a restore could not find is kept for when it is back.
+            // A sample a restore could not find is kept for when it is back,
+            // with the slice that was selected in it.
             for (const auto& key : sampleKeys)
             {
                 if (missingSample.contains (key))
                     xml->setAttribute (key, missingSample[key].toString());
-                else
+                else if (key != selectedSliceKey)
                     xml->removeAttribute (key);
             }
         }
-
-        xml->setAttribute (selectedSliceKey, selectedSlice.load());
     }
 
     copyXmlToBinary (*xml, destData);
@@ -505,7 +509,10 @@ void OndelProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    if (auto starts = storedSliceStarts (parameters.state, sampleData->buffer->getNumSamples(), maxSlices);
+    // No cut gives more slices than the restored setting asks for.
+    const auto maxCount = juce::jmin (maxSlices, ondel::sliceCountForChoice (getRawValue (ondel::ids::sliceCount)));
+
+    if (auto starts = storedSliceStarts (parameters.state, sampleData->buffer->getNumSamples(), maxCount);
         ! starts.empty() && starts != sampleData->sliceStarts)
     {
         auto copy = std::make_shared<ondel::SampleData> (*sampleData);

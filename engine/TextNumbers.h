@@ -29,6 +29,31 @@ inline int parseLeadingInt (const juce::String& text) noexcept
                                (juce::int64) std::numeric_limits<int>::max(), value);
 }
 
+/** A text that is nothing but the decimal digits of a whole number an int
+    holds, as joinNumbers-style writers make it; -1 for anything else (blanks,
+    signs, points, exponents, hex, words, nothing). */
+inline int parseWholeNumber (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    juce::int64 value = 0;
+
+    if (p.isEmpty())
+        return -1;
+
+    for (; ! p.isEmpty(); ++p)
+    {
+        if (! p.isDigit())
+            return -1;
+
+        value = value * 10 + (juce::int64) (*p - '0');
+
+        if (value > std::numeric_limits<int>::max())
+            return -1;
+    }
+
+    return (int) value;
+}
+
 /** The text with the exponent of its leading number cut to six digits when it
     has more. The framework's number reader gathers an exponent in an int and
     overflows on ten digits; any exponent beyond six already reads as infinity

@@ -324,7 +324,7 @@ TEST (SavedState, ASampleThatCannotBeLoadedIsClearedAndAFileThatIsAwayIsKept)
 
         if (c.kept)
         {
-            for (const auto* key : { "samplePath", "order", "sliceStarts", "sampleLength" })
+            for (const auto* key : { "samplePath", "order", "selectedSlice", "sliceStarts", "sampleLength" })
                 EXPECT_EQ (againXml->getStringAttribute (key), copy.getStringAttribute (key)) << key;
 
             EXPECT_EQ (saveState (processor), again);
@@ -345,6 +345,7 @@ TEST (SavedState, AFileThatWasAwayComesBackWithItsOrderFromASaveMadeMeanwhile)
     EXPECT_NEAR (parameterValue (processor, "cutoff"), 800.0f, 0.01f);
     const auto savedMeanwhile = saveState (processor);
     EXPECT_EQ (xmlOf (savedMeanwhile)->getStringAttribute ("samplePath"), session.file.getFullPathName());
+    EXPECT_EQ (xmlOf (savedMeanwhile)->getStringAttribute ("selectedSlice"), "2");
 
     ASSERT_TRUE (away.moveFileTo (session.file));
 
@@ -356,6 +357,7 @@ TEST (SavedState, AFileThatWasAwayComesBackWithItsOrderFromASaveMadeMeanwhile)
         ASSERT_NE (target->sampleData, nullptr);
         EXPECT_EQ (target->sampleData->path, session.file.getFullPathName());
         EXPECT_EQ (target->sampleData->order, (std::vector<int> { 2, 0, 1, 3 }));
+        EXPECT_EQ (target->selectedSlice.load(), 2);
     }
 }
 
@@ -488,6 +490,14 @@ juce::File writeUnevenHits()
     return file;
 }
 
+juce::String joinedOrder (const std::vector<int>& order)
+{
+    juce::StringArray parts;
+    for (auto index : order)
+        parts.add (juce::String (index));
+    return parts.joinIntoString (",");
+}
+
 void playNotes (OndelProcessor& processor, int numNotes)
 {
     juce::AudioBuffer<float> buffer (2, 256);
@@ -522,13 +532,11 @@ TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
         playNotes (processor, 12);
 
         // Cut again with the offsets the notes drew, as moving Sensitivity does.
-        processor.handleAsyncUpdate();
+        setParameter (processor, "sensitivity", round % 2 == 0 ? 0.51f : 0.5f);
+        processor.handleUpdateNowIfNeeded();
         auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
         std::reverse (order.begin(), order.end());
-        juce::StringArray orderText;
-        for (auto index : order)
-            orderText.add (juce::String (index));
-        processor.setSliceOrderFromText (orderText.joinIntoString (","));
+        processor.setSliceOrderFromText (joinedOrder (order));
         const auto starts = processor.sampleData->sliceStarts;
         counts.insert (starts.size());
 
@@ -550,6 +558,69 @@ TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
     EXPECT_GT (counts.size(), 1u);
 }
 
+TEST (SavedState, AReSliceAskedForWithTheValuesTheSlicesWereRestoredWithKeepsThemAndTheOrder)
+{
+    const auto file = writeUnevenHits();
+
+    OndelProcessor unvaried;
+    setParameter (unvaried, "sliceMode", 1);
+    setParameter (unvaried, "sliceCount", 4); // 64 slices
+    setParameter (unvaried, "sensitivity", 0.5f);
+    ASSERT_TRUE (unvaried.loadSampleFile (file));
+    const auto unvariedStarts = unvaried.sampleData->sliceStarts;
+
+    OndelProcessor processor;
+    processor.seedRandomDrawsForTesting (11);
+    processor.prepareToPlay (44100.0, 256);
+    setParameter (processor, "sliceMode", 1);
+    setParameter (processor, "sliceCount", 4);
+    setParameter (processor, "sensitivity", 0.5f);
+    processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = 0.5f;
+    processor.vary.updateActiveCount();
+    ASSERT_TRUE (processor.loadSampleFile (file));
+
+    int cutOtherwise = 0;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        playNotes (processor, 12);
+        setParameter (processor, "sensitivity", round % 2 == 0 ? 0.51f : 0.5f);
+        processor.handleUpdateNowIfNeeded();
+        auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
+        std::reverse (order.begin(), order.end());
+        processor.setSliceOrderFromText (joinedOrder (order));
+        const auto starts = processor.sampleData->sliceStarts;
+        cutOtherwise += starts != unvariedStarts ? 1 : 0;
+        const auto block = saveState (processor);
+
+        OndelProcessor fresh;
+        for (auto* target : { &fresh, &processor })
+        {
+            restore (*target, block);
+
+            // What a host's late change message, or its sending the restored
+            // values again, asks for: the same values, so nothing is cut.
+            target->handleAsyncUpdate();
+            setParameter (*target, "sensitivity", parameterValue (*target, "sensitivity"));
+            target->triggerAsyncUpdate();
+            target->handleUpdateNowIfNeeded();
+
+            ASSERT_NE (target->sampleData, nullptr);
+            EXPECT_EQ (target->sampleData->sliceStarts, starts);
+            EXPECT_EQ (target->sampleData->order, order);
+        }
+
+        // Another value does cut again.
+        setParameter (fresh, "sliceCount", 1); // 8 slices
+        fresh.handleUpdateNowIfNeeded();
+        EXPECT_LE (fresh.sampleData->getNumSlices(), 8);
+    }
+
+    // The varied cuts differed from the unvaried one that a fresh cut gives.
+    EXPECT_GT (cutOtherwise, 0);
+}
+
 TEST (SavedState, SlicesStoredForAnotherFileOrOutOfShapeAreCutAgain)
 {
     SavedSession session;
@@ -565,7 +636,24 @@ TEST (SavedState, SlicesStoredForAnotherFileOrOutOfShapeAreCutAgain)
         { "0,100,200,88200", "88200", { 0, 22050, 44100, 66150 } },
         { "-5,100,200,300", "88200", { 0, 22050, 44100, 66150 } },
         { "", "88200", { 0, 22050, 44100, 66150 } },
-        { "0,100,100,300", "88200", { 0, 100, 100, 300 } },
+        // Only as a cut makes them: whole numbers, from 0, strictly rising,
+        // no more than the setting's count.
+        { "0,100,100,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "100,22050,44100,66150", "88200", { 0, 22050, 44100, 66150 } },
+        { "5,100,200,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,300,400", "88200", { 0, 22050, 44100, 66150 } },
+        { "abc", "88200", { 0, 22050, 44100, 66150 } },
+        { "nan", "88200", { 0, 22050, 44100, 66150 } },
+        { "0x10", "88200", { 0, 22050, 44100, 66150 } },
+        { "0.5", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100.5,200,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "0, 100,200,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,+100,200,300", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,3e2", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,99999999999", "88200", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,300", "88200.0", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,300", "88200abc", { 0, 22050, 44100, 66150 } },
+        { "0,100,200,300", " 88200", { 0, 22050, 44100, 66150 } },
     };
 
     for (const auto& c : cases)

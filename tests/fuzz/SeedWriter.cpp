@@ -126,6 +126,26 @@ bool writeStateSeeds (const juce::File& folder)
              xml.setAttribute ("samplePath", fuzz::workFolder().getChildFile ("missing.wav").getFullPathName());
          })) && ok;
 
+    // Stored slice starts that no cut makes (the loop's own length, so they
+    // get past that check): the sample is cut again.
+    const auto withStarts = [&] (const char* name, std::function<juce::String (const juce::StringArray&)> starts) {
+        return writeSeed (folder, name, edited (grid, [&] (juce::XmlElement& xml) {
+                   juce::StringArray cut;
+                   cut.addTokens (xml.getStringAttribute ("sliceStarts"), ",", "");
+                   xml.setAttribute ("sliceStarts", starts (cut));
+               }));
+    };
+
+    ok = withStarts ("slice-starts-not-from-zero", [] (juce::StringArray cut) {
+             cut.set (0, "100");
+             return cut.joinIntoString (",");
+         }) && ok;
+    ok = withStarts ("slice-starts-equal", [] (juce::StringArray cut) {
+             cut.set (2, cut[1]);
+             return cut.joinIntoString (",");
+         }) && ok;
+    ok = withStarts ("slice-starts-not-numbers", [] (const juce::StringArray&) { return juce::String ("0x10"); }) && ok;
+
     // Stored values that restoring has to clamp or ignore.
     ok = writeSeed (folder, "out-of-range", edited (grid, [] (juce::XmlElement& xml) {
              xml.setAttribute ("order", "1,0,3,2,5,4,7,6");
