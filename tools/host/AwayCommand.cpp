@@ -14,6 +14,7 @@ namespace
     constexpr double awayRate = 44100.0;
     constexpr int awayBlock = 512;
     const char* const reversedOrder = "3,2,1,0";
+    const char* const selected = "3";
 
     juce::String describe (const juce::XmlElement& root)
     {
@@ -22,7 +23,8 @@ namespace
             return root.hasAttribute (name) ? "\"" + root.getStringAttribute (name) + "\"" : juce::String ("(absent)");
         };
 
-        return "samplePath " + attribute ("samplePath") + ", order " + attribute ("order");
+        return "samplePath " + attribute ("samplePath") + ", order " + attribute ("order") + ", selectedSlice "
+             + attribute ("selectedSlice");
     }
 
     juce::Result restoreAndRead (PluginHost& host, const juce::MemoryBlock& block, PluginState& state)
@@ -81,6 +83,7 @@ int runAway (const juce::StringArray& words)
     if (result.wasOk())
     {
         saved.getRoot().setAttribute ("order", reversedOrder);
+        saved.getRoot().setAttribute ("selectedSlice", selected);
         result = saved.write (*instance);
     }
 
@@ -92,8 +95,10 @@ int runAway (const juce::StringArray& words)
 
     printLine ("saved with the file there: " + describe (saved.getRoot()));
 
-    if (saved.getRoot().getStringAttribute ("order") != reversedOrder)
-        return reportFailure ("the plug-in did not take the order " + juce::String (reversedOrder));
+    if (saved.getRoot().getStringAttribute ("order") != reversedOrder
+        || saved.getRoot().getStringAttribute ("selectedSlice") != selected)
+        return reportFailure ("the plug-in did not take the order " + juce::String (reversedOrder) + " and slice "
+                              + selected);
 
     if (! sample.moveFileTo (away))
         return reportFailure ("cannot move the sample away");
@@ -121,7 +126,7 @@ int runAway (const juce::StringArray& words)
 
     for (auto* state : { &savedWhileAway, &reopened })
     {
-        for (const auto* name : { "samplePath", "order" })
+        for (const auto* name : { "samplePath", "order", "selectedSlice" })
         {
             if (state->getRoot().getStringAttribute (name) != saved.getRoot().getStringAttribute (name))
             {

@@ -39,7 +39,7 @@ juce::String getUsage()
         "      all-notes-off and a tape stop are let go: silent while bypassed, and nothing let go sounds after",
         "  OndelHost away <bundle.vst3> --sample <file>",
         "      saves a project whose sample is away and reopens that save with the file back:",
-        "      the sample and its slice order must come back",
+        "      the sample, its slice order and its selected slice must come back",
         "  OndelHost loop --out <file> [--bpm 120] [--bars 1] [--rate 44100]",
         "      writes the drum loop alone (.wav, .aif, .flac, .ogg or .mp3)",
         "  OndelHost compare <a.wav> <b.wav> [--tolerance 1e-4]",
