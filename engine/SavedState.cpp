@@ -15,7 +15,7 @@ const juce::Identifier sampleLengthKey { "sampleLength" };
 const juce::Identifier rateKey { "qx_rate" };
 
 /** The root attributes that describe the loaded sample and its selection. */
-const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, selectedSliceKey, sliceStartsKey, sampleLengthKey };
+const juce::Identifier sampleKeys[] = { samplePathKey, orderKey, sliceStartsKey, sampleLengthKey, selectedSliceKey };
 
 juce::String joinNumbers (const std::vector<int>& numbers)
 {
@@ -422,8 +422,6 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock messageSide (sampleLock);
 
-        xml->setAttribute (selectedSliceKey, selectedSlice.load());
-
         if (sampleData != nullptr)
         {
             xml->setAttribute (samplePathKey, sampleData->path);
@@ -431,6 +429,7 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
             // The slices as cut: cutting again on restore may draw other vary offsets.
             xml->setAttribute (sliceStartsKey, joinNumbers (sampleData->sliceStarts));
             xml->setAttribute (sampleLengthKey, sampleData->buffer != nullptr ? sampleData->buffer->getNumSamples() : 0);
+            xml->setAttribute (selectedSliceKey, selectedSlice.load());
         }
         else
         {
@@ -440,9 +439,12 @@ void OndelProcessor::getStateInformation (juce::MemoryBlock& destData)
             {
                 if (missingSample.contains (key))
                     xml->setAttribute (key, missingSample[key].toString());
-                else if (key != selectedSliceKey)
+                else
                     xml->removeAttribute (key);
             }
+
+            if (! missingSample.contains (selectedSliceKey))
+                xml->setAttribute (selectedSliceKey, selectedSlice.load());
         }
     }
 
