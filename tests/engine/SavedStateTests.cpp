@@ -509,6 +509,30 @@ void playNotes (OndelProcessor& processor, int numNotes)
         processor.processBlock (buffer, midi);
     }
 }
+
+/** Transient slicing of 64 slices at sensitivity 0.5, with vary on it. */
+bool cutHitsWithVariedSensitivity (OndelProcessor& processor, const juce::File& file, float varyAmount)
+{
+    setParameter (processor, "sliceMode", 1);
+    setParameter (processor, "sliceCount", 4); // 64 slices
+    setParameter (processor, "sensitivity", 0.5f);
+    processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = varyAmount;
+    processor.vary.updateActiveCount();
+    return processor.loadSampleFile (file);
+}
+
+/** Notes draw vary offsets; Sensitivity moved then cuts again with them, as a
+    user's move does; the order is reversed. Returns that order. */
+std::vector<int> cutAgainWithDrawnOffsetsAndReverse (OndelProcessor& processor, int round)
+{
+    playNotes (processor, 12);
+    setParameter (processor, "sensitivity", round % 2 == 0 ? 0.51f : 0.5f);
+    processor.handleUpdateNowIfNeeded();
+    auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
+    std::reverse (order.begin(), order.end());
+    processor.setSliceOrderFromText (joinedOrder (order));
+    return order;
+}
 } // namespace
 
 TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
@@ -517,26 +541,14 @@ TEST (SavedState, TheSlicesAndOrderComeBackWhateverVaryOffsetsTheirCutDrew)
     OndelProcessor processor;
     processor.seedRandomDrawsForTesting (5);
     processor.prepareToPlay (44100.0, 256);
-    setParameter (processor, "sliceMode", 1);
-    setParameter (processor, "sliceCount", 4); // 64 slices
-    setParameter (processor, "sensitivity", 0.5f);
-    processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = 0.5f;
-    processor.vary.updateActiveCount();
-    ASSERT_TRUE (processor.loadSampleFile (file));
+    ASSERT_TRUE (cutHitsWithVariedSensitivity (processor, file, 0.5f));
 
     std::set<size_t> counts;
 
     for (int round = 0; round < 10; ++round)
     {
         SCOPED_TRACE (round);
-        playNotes (processor, 12);
-
-        // Cut again with the offsets the notes drew, as moving Sensitivity does.
-        setParameter (processor, "sensitivity", round % 2 == 0 ? 0.51f : 0.5f);
-        processor.handleUpdateNowIfNeeded();
-        auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
-        std::reverse (order.begin(), order.end());
-        processor.setSliceOrderFromText (joinedOrder (order));
+        const auto order = cutAgainWithDrawnOffsetsAndReverse (processor, round);
         const auto starts = processor.sampleData->sliceStarts;
         counts.insert (starts.size());
 
@@ -563,33 +575,20 @@ TEST (SavedState, AReSliceAskedForWithTheValuesTheSlicesWereRestoredWithKeepsThe
     const auto file = writeUnevenHits();
 
     OndelProcessor unvaried;
-    setParameter (unvaried, "sliceMode", 1);
-    setParameter (unvaried, "sliceCount", 4); // 64 slices
-    setParameter (unvaried, "sensitivity", 0.5f);
-    ASSERT_TRUE (unvaried.loadSampleFile (file));
+    ASSERT_TRUE (cutHitsWithVariedSensitivity (unvaried, file, 0.0f));
     const auto unvariedStarts = unvaried.sampleData->sliceStarts;
 
     OndelProcessor processor;
     processor.seedRandomDrawsForTesting (11);
     processor.prepareToPlay (44100.0, 256);
-    setParameter (processor, "sliceMode", 1);
-    setParameter (processor, "sliceCount", 4);
-    setParameter (processor, "sensitivity", 0.5f);
-    processor.vary.amounts[processor.vary.indexOfParameter ("sensitivity")] = 0.5f;
-    processor.vary.updateActiveCount();
-    ASSERT_TRUE (processor.loadSampleFile (file));
+    ASSERT_TRUE (cutHitsWithVariedSensitivity (processor, file, 0.5f));
 
     int cutOtherwise = 0;
 
     for (int round = 0; round < 6; ++round)
     {
         SCOPED_TRACE (round);
-        playNotes (processor, 12);
-        setParameter (processor, "sensitivity", round % 2 == 0 ? 0.51f : 0.5f);
-        processor.handleUpdateNowIfNeeded();
-        auto order = ondel::makeIdentityOrder (processor.sampleData->getNumSlices());
-        std::reverse (order.begin(), order.end());
-        processor.setSliceOrderFromText (joinedOrder (order));
+        const auto order = cutAgainWithDrawnOffsetsAndReverse (processor, round);
         const auto starts = processor.sampleData->sliceStarts;
         cutOtherwise += starts != unvariedStarts ? 1 : 0;
         const auto block = saveState (processor);
