@@ -1113,10 +1113,12 @@ class BlockBypassHeldNote : public ::testing::TestWithParam<double> {};
 TEST_P (BlockBypassHeldNote, ComesBackWithoutAStepAndPlaysOnAsWithoutTheBypass)
 {
     const auto rate = GetParam();
+    constexpr double sineHz = 220.0;
     const auto hold = [rate] (ProcessorHarness& h)
     {
         h.setParameter (ids::loop, 1.0f);
-        h.publish (harness::makeSample (fixtures::makeSine (2, (int) rate * 4, rate, 441.0, 0.5f), rate, 4));
+        // Low enough that a fade too short for the ear is a step larger than the sine's own.
+        h.publish (harness::makeSample (fixtures::makeSine (2, (int) rate * 4, rate, sineHz, 0.5f), rate, 4));
         h.render (4800, { { 0, noteOn (36) } });
     };
 
@@ -1130,7 +1132,7 @@ TEST_P (BlockBypassHeldNote, ComesBackWithoutAStepAndPlaysOnAsWithoutTheBypass)
     const auto after = h.render (9600);
 
     // No step from the bypass's silence larger than the sine's own steepest.
-    const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 441.0 / rate);
+    const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * sineHz / rate);
     const auto tenMs = (int) (0.01 * rate);
     EXPECT_LE (largestStep (after, tenMs), 1.05f * sineStep);
     EXPECT_LT (harness::peak (after, 0, 0, 4), 0.1f * 0.5f);

@@ -141,7 +141,16 @@ namespace
                << ", the first 10 ms " << describePeak (firstMs);
 
         if (! soundsAfter)
+        {
+            int audibleSamples = 0;
+
+            for (int i = start; i < start + resume; ++i)
+                if (audible (peakOf (rendered, i, 1)))
+                    ++audibleSamples;
+
+            report << ", " << audibleSamples << " samples of it above " << juce::String (silenceDecibels, 0) << " dBFS";
             return audible (firstMs) ? " (sound from before the bypass after it)" : "";
+        }
 
         // A step from the bypass's silence straight into the note is a click.
         const auto stepBefore = largestStep (rendered, (int) (0.5 * bypassRate), (int) (0.5 * bypassRate));
@@ -247,8 +256,9 @@ namespace
 
         const auto expected = rmsBetween (reference, 2.5, 3.0);
         const auto played = rmsBetween (rendered, 2.5, 3.0);
-        report = juce::String (c.name) + ": note 36 after it " + describeLevel (played) + ", without the tape stop "
-               + describeLevel (expected);
+        report = juce::String (c.name) + ": note 36 after it " + describeLevel (played) + " (RMS "
+               + juce::String (played, 4) + "), without the tape stop " + describeLevel (expected) + " (RMS "
+               + juce::String (expected, 4) + ")";
 
         if (gainToDecibels (expected) < -20.0f)
             return juce::Result::fail (report + " (the reference is silent: proves nothing)");
