@@ -946,8 +946,8 @@ TEST_P (BlockBypass, IsSilentAndWhatItsMidiReleasesDoesNotSoundAfter)
     }
     else
     {
-        // The filter's memory of the last sound fades within a few samples.
-        EXPECT_LT (harness::peak (after, 0, 128), 1.0e-6f);
+        // Nothing of the last sound is left, not even the filter's last swing.
+        EXPECT_EQ (harness::peak (after, 0), 0.0f);
         EXPECT_EQ (h.countActive(), 0);
     }
 }
