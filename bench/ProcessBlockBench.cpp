@@ -1,7 +1,7 @@
 // processBlock at 48 kHz in 512-sample blocks, as real-time factors: with no
-// sample, with 16 looping voices and every effect off, and with 16 voices
-// through every effect but tape stop. Then the stages of a block one by one,
-// to show where the time goes.
+// sample, with 16 looping voices and every effect off, with 16 voices through
+// every effect but tape stop, and a bypassed block with the played one after
+// it. Then the stages of a block one by one, to show where the time goes.
 
 #include "engine/MasterEffects.h"
 #include "engine/OndelProcessor.h"
@@ -117,6 +117,42 @@ void BM_ProcessBlock (benchmark::State& state, Scenario scenario)
     state.counters["voices"] = soundingVoices (processor);
     // The last block's level: the voices do reach the output through every stage.
     state.counters["out_rms"] = buffer.getRMSLevel (0, 0, blockSize);
+}
+
+/** A bypassed block and the played block after it, every effect on: the
+    played one first forgets the effect memory. */
+void BM_BlockAfterBypass (benchmark::State& state)
+{
+    OndelProcessor processor;
+    setParameter (processor, ondel::ids::loop, 1.0f);
+    setAllEffects (processor);
+    processor.publishSampleData (std::make_shared<ondel::SampleData> (makeNoiseSample()), true);
+    processor.prepareToPlay (hostRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int note = firstNote; note < firstNote + numSlices; ++note)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        processor.processBlockBypassed (buffer, midi);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["voices"] = soundingVoices (processor);
 }
 
 //==============================================================================
@@ -270,6 +306,7 @@ void BM_StageOutputChain (benchmark::State& state, bool allOn)
 BENCHMARK_CAPTURE (BM_ProcessBlock, a_noSample, Scenario::noSample)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_ProcessBlock, b_16voicesDry, Scenario::dry)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_ProcessBlock, c_16voicesAllEffects, Scenario::allEffects)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BlockAfterBypass)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (BM_StageSpeedBuffer)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_StageParameterReads)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "engine/OndelProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 // Room for the MIDI of one piece of a long block, as much as the VST3 wrapper
@@ -9,6 +11,20 @@ constexpr size_t pieceMidiBytes = 2048;
 // The tempo range a host can mean; hosts offer about 20 to 999.
 constexpr double minHostBpm = 1.0;
 constexpr double maxHostBpm = 1000.0;
+
+// Long enough that a voice coming back mid-waveform does not click, short
+// enough not to be heard as a fade.
+constexpr double fadeInSeconds = 0.005;
+
+/** The performance switch a note-on or note-off holds, or -1. */
+int fxSwitchOf (const juce::MidiMessage& message)
+{
+    if (! (message.isNoteOn (true) || message.isNoteOff (true)))
+        return -1;
+
+    const auto index = message.getNoteNumber() - ondel::ids::firstFxNote;
+    return index >= 0 && index < ondel::ids::numFxSwitches ? index : -1;
+}
 } // namespace
 
 void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -31,6 +47,9 @@ void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     vinylDepth.setCurrentAndTargetValue (0.0f);
     tapeSpeed = 1.0;
     forcedFx.fill (false);
+    // Everything is forgotten and every voice stopped already.
+    resumeAfterBypassPending = false;
+    fadeInLength = fadeInDone = 0;
     preparedBlockSize = juce::jmax (samplesPerBlock, 1);
     pieceMidi.ensureSize (pieceMidiBytes);
     prepared.store (true, std::memory_order_release);
@@ -67,15 +86,28 @@ void OndelProcessor::updateForcedFx (const juce::MidiBuffer& midi)
     {
         const auto message = metadata.getMessage();
 
-        if (! (message.isNoteOn (true) || message.isNoteOff (true)))
-            continue;
-
-        const auto index = message.getNoteNumber() - ondel::ids::firstFxNote;
-
-        if (index >= 0 && index < ondel::ids::numFxSwitches)
+        if (const auto index = fxSwitchOf (message); index >= 0)
             forcedFx[(size_t) index] = message.isNoteOn();
     }
 
+    publishForcedFx();
+}
+
+void OndelProcessor::releaseForcedFx (const juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+
+        if (const auto index = fxSwitchOf (message); index >= 0 && message.isNoteOff (true))
+            forcedFx[(size_t) index] = false;
+    }
+
+    publishForcedFx();
+}
+
+void OndelProcessor::publishForcedFx()
+{
     for (size_t i = 0; i < forcedFx.size(); ++i)
         forcedFxShown[i].store (forcedFx[i], std::memory_order_relaxed);
 }
@@ -227,6 +259,8 @@ bool OndelProcessor::playPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (const auto* sample = audioSampleData.get(); sample != nullptr && sample->getNumSlices() > 0)
         playVoices (buffer, midi, *sample);
 
+    // Before the effects, so that the delay does not echo the step either.
+    fadeInAfterBypass (buffer);
     midi.clear();
 
     masterEffects.process (buffer, makeMasterEffectsParams (ppq));
@@ -285,6 +319,9 @@ void OndelProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 
+    if (resumeAfterBypassPending)
+        resumeAfterBypass();
+
     double ppq = -1.0;
     readPlayHead (ppq);
 
@@ -325,6 +362,35 @@ void OndelProcessor::handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::A
     buffer.setDataToReferTo (own.getArrayOfWritePointers(), own.getNumChannels(), own.getNumSamples());
 }
 
+void OndelProcessor::resumeAfterBypass()
+{
+    resumeAfterBypassPending = false;
+
+    // What the effects and the chain hold is of the sound before the bypass;
+    // played now it would be a click or an echo out of nowhere.
+    masterEffects.reset();
+    outputChain.reset();
+
+    // A voice held through the bypass comes back mid-waveform.
+    const auto anyHeld = std::any_of (voices.begin(), voices.end(), [] (const ondel::Voice& v) { return v.active; });
+    fadeInLength = anyHeld ? juce::jmax (1, juce::roundToInt (fadeInSeconds * hostSampleRate)) : 0;
+    fadeInDone = 0;
+}
+
+void OndelProcessor::fadeInAfterBypass (juce::AudioBuffer<float>& buffer)
+{
+    if (fadeInDone >= fadeInLength)
+        return;
+
+    const auto n = juce::jmin (buffer.getNumSamples(), fadeInLength - fadeInDone);
+    const auto step = 1.0f / (float) fadeInLength;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, 0, n, (float) fadeInDone * step, (float) (fadeInDone + n) * step);
+
+    fadeInDone += n;
+}
+
 void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // Only the channels the buffer has: a host may pass fewer than the layout.
@@ -336,12 +402,14 @@ void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
+    resumeAfterBypassPending = true;
+
     // Silent, but what the MIDI says about what is held still counts: a note,
     // a switch or an all-notes-off let go while bypassed must not hold on after.
-    // Note-ons are dropped: nothing starts sounding.
+    // Note-ons are dropped, those of the switches too: nothing starts.
     const auto n = buffer.getNumSamples();
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
-    updateForcedFx (midi);
+    releaseForcedFx (midi);
     releaseVoicesOnly (midi);
     midi.clear();
 

@@ -84,6 +84,12 @@ void MasterEffects::prepare (double newSampleRate)
     grainWet.reset (newSampleRate, 0.05);
     vinylLevel.reset (newSampleRate, 0.05);
 
+    grainWindow.assign (static_cast<size_t> (0.3 * newSampleRate) + 1, 0.0f);
+    reset();
+}
+
+void MasterEffects::reset() noexcept
+{
     ring.clear();
     grainSource.clear();
 
@@ -101,7 +107,7 @@ void MasterEffects::prepare (double newSampleRate)
     for (auto& grain : grains)
         grain.active = false;
 
-    grainWindow.assign (static_cast<size_t> (0.3 * newSampleRate) + 1, 0.0f);
+    // The cached window values stay; they are only read once refilled.
     windowLength = 0;
     windowFilled = 0;
 

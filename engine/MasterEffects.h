@@ -58,6 +58,9 @@ public:
     static constexpr int maxGrains = 24;
 
     void prepare (double newSampleRate);
+    /** Forgets all sound (shutter and grain history, grains, gate, noise)
+        without allocating; every effect fades in from off again. */
+    void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const MasterEffectsParams& p);
 
     /** Makes the random decisions repeatable. */

@@ -134,6 +134,10 @@ private:
     // A longer block plays in pieces of this length (prepareToPlay's block size).
     int preparedBlockSize = 1;
     juce::MidiBuffer pieceMidi;
+    // Set by a bypassed block: the next played block starts the effect stage
+    // and the output chain from silence and fades voices held through it back in.
+    bool resumeAfterBypassPending = false;
+    int fadeInLength = 0, fadeInDone = 0;
     // Where a block longer than the VST3 wrapper's memory is worked.
     juce::AudioBuffer<float> ownBlock;
     /** The sample attributes of a restored state whose file could not be
@@ -185,6 +189,12 @@ private:
     int newestSoundingVoice() const noexcept;
     void readPlayHead (double& ppq);
     void updateForcedFx (const juce::MidiBuffer& midi);
+    /** updateForcedFx for a bypassed block: only releases change the switches. */
+    void releaseForcedFx (const juce::MidiBuffer& midi);
+    void publishForcedFx();
+    /** The first played block after a bypass: the effect memory emptied in place. */
+    void resumeAfterBypass();
+    void fadeInAfterBypass (juce::AudioBuffer<float>& buffer);
     void playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample);
     void releaseVoicesOnly (const juce::MidiBuffer& midi);
     /** One event for the voices; without a sample, note-ons are dropped. */

@@ -26,6 +26,11 @@ void OutputChain::prepare (double newSampleRate)
     gain.reset (newSampleRate, 0.02);
     mix.reset (newSampleRate, 0.02);
 
+    reset();
+}
+
+void OutputChain::reset() noexcept
+{
     filter.reset();
     delayLine.clear();
     writeIndex = 0;

@@ -123,6 +123,9 @@ class OutputChain
 {
 public:
     void prepare (double newSampleRate);
+    /** Forgets all sound (filter, held sample, delay line, LFO) without
+        allocating; the next block takes its settings without a ramp. */
+    void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const OutputChainParams& p);
 
     //==============================================================================

@@ -946,8 +946,8 @@ TEST_P (BlockBypass, IsSilentAndWhatItsMidiReleasesDoesNotSoundAfter)
     }
     else
     {
-        // The filter's memory of the last sound fades within a few samples.
-        EXPECT_LT (harness::peak (after, 0, 128), 1.0e-6f);
+        // Nothing of the last sound is left, not even the filter's last swing.
+        EXPECT_EQ (harness::peak (after, 0), 0.0f);
         EXPECT_EQ (h.countActive(), 0);
     }
 }
@@ -1012,6 +1012,194 @@ TEST (Block, BypassCopesWithFewerChannelsThanTheLayout)
         const auto out = renderBypassed (h, 2, { { 0, noteOff (36) } }, channels);
         EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
         EXPECT_EQ (h.countActive(), 0);
+    }
+}
+
+//==============================================================================
+// After a bypass: nothing from before it, and no click
+namespace
+{
+/** The largest difference between neighbouring samples of channel 0 over
+    [0, end), counted from a silent sample before the buffer. */
+float largestStep (const juce::AudioBuffer<float>& out, int end)
+{
+    float step = std::abs (out.getSample (0, 0));
+
+    for (int k = 1; k < end; ++k)
+        step = std::max (step, std::abs (out.getSample (0, k) - out.getSample (0, k - 1)));
+
+    return step;
+}
+
+float peakOfBoth (const juce::AudioBuffer<float>& out, int end = -1)
+{
+    return std::max (harness::peak (out, 0, 0, end), harness::peak (out, 1, 0, end));
+}
+
+/** Memory a stage keeps of the note before the bypass, each set up to ring
+    on well past the note's release. */
+struct ResumeCase
+{
+    const char* name;
+    std::vector<std::pair<juce::String, float>> settings;
+};
+
+void PrintTo (const ResumeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BlockBypassResume : public ::testing::TestWithParam<ResumeCase> {};
+} // namespace
+
+TEST_P (BlockBypassResume, NothingFromBeforeTheBypassSoundsAfterIt)
+{
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    h.processor.seedRandomDrawsForTesting (7);
+
+    playSlowSine (h, true);
+
+    // Set while the note sounds, so that the shutter freezes it.
+    for (const auto& [id, value] : GetParam().settings)
+        h.setParameter (id, value);
+
+    ASSERT_GT (peakOfBoth (h.render (9600)), 0.05f);
+    renderBypassed (h, 4, { { 10, noteOff (36) } });
+    ASSERT_EQ (h.countActive(), 0);
+
+    // Exactly nothing: not the filter's last swing, a held step, an echo, a frozen
+    // repeat or a grain of the note.
+    const auto after = h.render (24000);
+    EXPECT_EQ (peakOfBoth (after, 16), 0.0f);
+    EXPECT_EQ (peakOfBoth (after), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockBypassResume, ::testing::Values (
+    ResumeCase { "PlainChain", {} },
+    ResumeCase { "ResonantFilter", { { ids::cutoff, 600.0f }, { ids::resonance, 8.0f } } },
+    ResumeCase { "ResonantHighPassWithLfo", { { ids::filterType, 1.0f }, { ids::cutoff, 2000.0f }, { ids::resonance, 8.0f },
+                                              { ids::lfoDepth, 0.7f }, { ids::lfoRate, 5.0f } } },
+    ResumeCase { "BitAndRateReduction", { { ids::bits, 3.0f }, { ids::downsample, 40.0f } } },
+    ResumeCase { "RingingDelay", { { ids::delayMix, 0.5f }, { ids::delayFeedback, 0.9f } } },
+    ResumeCase { "ShutterRepeating", { { ids::shutter, 1.0f } } },
+    ResumeCase { "GrainCloud", { { ids::grain, 1.0f }, { ids::grainMix, 1.0f }, { ids::grainSpray, 1.0f } } },
+    ResumeCase { "GateAndDriveAndWidth", { { ids::gateFx, 1.0f }, { ids::drive, 1.0f }, { ids::width, 2.0f } } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Block, ADelayRingingIntoABypassIsGoneAfterIt)
+{
+    // The control: the same echoes without the bypass ring on.
+    const auto ringOn = [] (ProcessorHarness& h)
+    {
+        h.setParameter (ids::delayMix, 0.5f);
+        h.setParameter (ids::delayFeedback, 0.9f);
+        playSlowSine (h, false);
+        h.render (4800, { { 0, noteOff (36) } });
+    };
+
+    ProcessorHarness control (bypassRate, bypassBlockSize);
+    ringOn (control);
+    ASSERT_GT (harness::peak (control.render (48000), 0, 24000), 0.1f);
+
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    ringOn (h);
+    renderBypassed (h, 47, {});
+    EXPECT_EQ (peakOfBoth (h.render (48000)), 0.0f);
+}
+
+/** Rates at which a note held through a bypass comes back. */
+class BlockBypassHeldNote : public ::testing::TestWithParam<double> {};
+
+TEST_P (BlockBypassHeldNote, ComesBackWithoutAStepAndPlaysOnAsWithoutTheBypass)
+{
+    const auto rate = GetParam();
+    constexpr double sineHz = 220.0;
+    const auto hold = [rate] (ProcessorHarness& h)
+    {
+        h.setParameter (ids::loop, 1.0f);
+        // Low enough that a fade too short for the ear is a step larger than the sine's own.
+        h.publish (harness::makeSample (fixtures::makeSine (2, (int) rate * 4, rate, sineHz, 0.5f), rate, 4));
+        h.render (4800, { { 0, noteOn (36) } });
+    };
+
+    ProcessorHarness control (rate, bypassBlockSize);
+    hold (control);
+    const auto expected = control.render (9600);
+
+    ProcessorHarness h (rate, bypassBlockSize);
+    hold (h);
+    renderBypassed (h, 8, {});
+    const auto after = h.render (9600);
+
+    // No step from the bypass's silence larger than the sine's own steepest.
+    const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * sineHz / rate);
+    const auto tenMs = (int) (0.01 * rate);
+    EXPECT_LE (largestStep (after, tenMs), 1.05f * sineStep);
+    EXPECT_LT (harness::peak (after, 0, 0, 4), 0.1f * 0.5f);
+
+    // Past the fade-in, the note plays on where it stopped, at its full level.
+    for (int k = tenMs; k < after.getNumSamples(); ++k)
+        ASSERT_NEAR (after.getSample (0, k), expected.getSample (0, k), 1.0e-4f) << "sample " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P (Block, BlockBypassHeldNote, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+TEST (Block, SwitchNotesPressedWhileBypassedAreDroppedAndHeldOnesStayHeld)
+{
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, false);
+    h.render (512, { { 0, noteOn (24) } });
+
+    std::vector<Event> presses;
+
+    for (int i = 0; i < ids::numFxSwitches; ++i)
+        presses.push_back ({ 20 + i, noteOn (ids::firstFxNote + i) });
+
+    renderBypassed (h, 4, presses);
+
+    for (int i = 0; i < ids::numFxSwitches; ++i)
+    {
+        EXPECT_EQ (h.processor.isFxSwitchOn (i), i == 0) << "switch " << i;
+        EXPECT_EQ (h.processor.forcedFxShown[(size_t) i].load(), i == 0) << "switch " << i;
+    }
+}
+
+TEST (Block, ATapeStopPressedWhileBypassedLeavesTheNextNoteAtFullLevel)
+{
+    const auto playFresh = [] (ProcessorHarness& h) { return h.render (9600, { { 0, noteOn (37) } }); };
+
+    ProcessorHarness reference (bypassRate, bypassBlockSize);
+    playSlowSine (reference, false);
+    reference.render (4800, { { 0, noteOff (36) } });
+    const auto expected = fixtures::rms (playFresh (reference), 0);
+    ASSERT_GT (expected, 0.3f);
+
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, false);
+    h.render (4800, { { 0, noteOff (36) } });
+    renderBypassed (h, 47, { { 100, noteOn (24) } });
+    EXPECT_NEAR (fixtures::rms (playFresh (h), 0), expected, 1.0e-3f);
+}
+
+TEST (Block, ANoteAfterABypassAndAPrepareOrAfterOnlyBypassesStartsUnfaded)
+{
+    // Nothing held on to fade back in: the first note plays at its level at once.
+    for (const bool prepareBetween : { false, true })
+    {
+        SCOPED_TRACE (prepareBetween);
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.publishLine();
+
+        if (prepareBetween)
+            h.render (4800, { { 0, noteOn (36) } });
+
+        renderBypassed (h, 3, {});
+
+        if (prepareBetween)
+            h.prepare();
+
+        const auto out = h.render (2400, { { 0, noteOn (37) } });
+        EXPECT_TRUE (playsFrom (out, 0, 2400, sliceLength));
     }
 }
 

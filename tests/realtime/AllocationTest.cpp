@@ -264,6 +264,17 @@ void run()
             fewestPlaying = juce::jmin (fewestPlaying, harness::countActive (processor));
     }
 
+    // Voices to hold through the bypass, so that they fade back in after it.
+    {
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < OndelProcessor::numVoices; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 110), i);
+
+        juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, largestBlock);
+        processor.processBlock (first, midi);
+    }
+
     // Bypassed blocks too, with their MIDI: a host may bypass at any time.
     for (int b = 0; b < numSizes; ++b)
     {
@@ -279,6 +290,24 @@ void run()
         allFinite = allFinite && harness::allFinite (view);
     }
 
+    // Played again after the bypass: the effect memory is emptied in place and
+    // the voices held through it fade back in.
+    int heldThrough = harness::countActive (processor), resumedPlaying = 0;
+
+    for (int b = 0; b < numSizes; ++b)
+    {
+        const auto n = sizes[b];
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        auto midi = makeMidi (b, n, false);
+
+        countingThisThread = true;
+        processor.processBlock (view, midi);
+        countingThisThread = false;
+
+        allFinite = allFinite && harness::allFinite (view);
+        resumedPlaying = juce::jmax (resumedPlaying, harness::countActive (processor));
+    }
+
     std::printf ("measured %d blocks (at least %d voices playing): %ld allocations, %ld deallocations\n", numBlocks,
                  fewestPlaying, allocations.load(), deallocations.load());
 
@@ -287,6 +316,7 @@ void run()
     check (allFinite, "finite output");
     // Retriggers free a voice now and then (6 ms release); new notes refill it.
     check (fewestPlaying >= 12, "voices kept playing through the measured blocks");
+    check (heldThrough > 0 && resumedPlaying > 0, "voices held through the bypass played after it");
 }
 } // namespace
 

@@ -69,16 +69,13 @@ namespace
         return std::ceil (seconds * bypassRate / bypassBlock) * bypassBlock / bypassRate;
     }
 
-    // The filter's memory of the sound before the bypass fades within a few samples.
-    constexpr double filterMemorySeconds = 0.01;
-
     juce::String describeLevel (float rms)
     {
         return rms > 0.0f ? juce::String (gainToDecibels (rms), 1) + " dBFS" : juce::String ("silent");
     }
 
     juce::Result render (juce::AudioPluginInstance& instance, const juce::MidiMessageSequence& beats, double seconds,
-                         bool withBypass, RenderResult& rendered)
+                         bool withBypass, RenderResult& rendered, double bypassEnd = bypassTo)
     {
         RenderOptions options;
         options.sampleRate = bypassRate;
@@ -89,10 +86,78 @@ namespace
         if (withBypass)
         {
             options.bypassFrom = bypassFrom;
-            options.bypassTo = bypassTo;
+            options.bypassTo = bypassEnd;
         }
 
         return renderSequence (instance, beats, options, rendered);
+    }
+
+    // What follows the bypass at once: the first samples, where a click would
+    // be, and the first 10 ms, where a frozen echo would resume.
+    constexpr int clickSamples = 16;
+    constexpr double resumeSeconds = 0.01;
+
+    int firstSampleAfter (double bypassEnd) { return (int) std::lround (blockTime (bypassEnd) * bypassRate); }
+
+    float peakOf (const RenderResult& rendered, int start, int length)
+    {
+        float peak = 0.0f;
+
+        for (int channel = 0; channel < rendered.audio.getNumChannels(); ++channel)
+            peak = juce::jmax (peak, rendered.audio.getMagnitude (channel, start, length));
+
+        return peak;
+    }
+
+    /** The largest difference between neighbouring samples of channel 0 in
+        [start, start + length), the sample before start included. */
+    float largestStep (const RenderResult& rendered, int start, int length)
+    {
+        const auto* samples = rendered.audio.getReadPointer (0);
+        float step = 0.0f;
+
+        for (int i = juce::jmax (start, 1); i < start + length; ++i)
+            step = juce::jmax (step, std::abs (samples[i] - samples[i - 1]));
+
+        return step;
+    }
+
+    juce::String describePeak (float peak)
+    {
+        return peak > 0.0f ? juce::String (gainToDecibels (peak), 1) + " dBFS" : juce::String ("silent");
+    }
+
+    bool audible (float level) { return gainToDecibels (level) >= silenceDecibels; }
+
+    /** After the bypass: nothing of what was let go in it, nothing from before
+        it, and for a note held through it no step larger than its own. */
+    juce::String checkResume (const RenderResult& rendered, double bypassEnd, bool soundsAfter, juce::String& report)
+    {
+        const auto start = firstSampleAfter (bypassEnd);
+        const auto resume = (int) std::lround (resumeSeconds * bypassRate);
+        const auto click = peakOf (rendered, start, clickSamples);
+        const auto firstMs = peakOf (rendered, start, resume);
+        report << "; right after it: the first " << clickSamples << " samples " << describePeak (click)
+               << ", the first 10 ms " << describePeak (firstMs);
+
+        if (! soundsAfter)
+        {
+            int audibleSamples = 0;
+
+            for (int i = start; i < start + resume; ++i)
+                if (audible (peakOf (rendered, i, 1)))
+                    ++audibleSamples;
+
+            report << ", " << audibleSamples << " samples of it above " << juce::String (silenceDecibels, 0) << " dBFS";
+            return audible (firstMs) ? " (sound from before the bypass after it)" : "";
+        }
+
+        // A step from the bypass's silence straight into the note is a click.
+        const auto stepBefore = largestStep (rendered, (int) (0.5 * bypassRate), (int) (0.5 * bypassRate));
+        const auto stepAfter = largestStep (rendered, start, resume);
+        report << ", its largest step " << juce::String (stepAfter, 4) << " against " << juce::String (stepBefore, 4)
+               << " before";
+        return stepAfter > 1.1f * stepBefore ? " (it clicks back in)" : "";
     }
 
     juce::Result setLoop (juce::AudioPluginInstance& instance, bool loop)
@@ -115,12 +180,12 @@ namespace
 
         const auto before = rmsBetween (rendered, 0.5, bypassFrom);
         const auto during = rmsBetween (rendered, blockTime (bypassFrom), blockTime (bypassTo));
-        const auto justAfter = rmsBetween (rendered, blockTime (bypassTo) + filterMemorySeconds, blockTime (bypassTo) + 0.5);
+        const auto justAfter = rmsBetween (rendered, blockTime (bypassTo), blockTime (bypassTo) + 0.5);
         const auto later = rmsBetween (rendered, 4.0, 4.5);
         report = juce::String (c.name) + ": before " + describeLevel (before) + ", bypassed " + describeLevel (during)
                + ", the first 0.5 s after " + describeLevel (justAfter) + ", 2 s after " + describeLevel (later);
 
-        const auto audible = [] (float rms) { return gainToDecibels (rms) >= silenceDecibels; };
+        const auto resumeProblem = checkResume (rendered, bypassTo, c.soundsAfter, report);
 
         if (! audible (before))
             return juce::Result::fail (report + " (silent before: proves nothing)");
@@ -131,12 +196,50 @@ namespace
         if (audible (justAfter) != c.soundsAfter || (! c.soundsAfter && audible (later)))
             return juce::Result::fail (report + (c.soundsAfter ? " (should still sound)" : " (still sounding)"));
 
-        return juce::Result::ok();
+        return resumeProblem.isEmpty() ? juce::Result::ok() : juce::Result::fail (report + resumeProblem);
     }
 
-    /** Tape stop held, released while bypassed: a later note plays as loud as
-        one on an instrument that never stopped its tape. */
-    juce::Result checkTapeStop (juce::AudioPluginInstance& instance, juce::String& report)
+    /** A note's echoes ringing when the bypass starts are gone when it ends. */
+    juce::Result checkRingingDelay (juce::AudioPluginInstance& instance, juce::String& report)
+    {
+        juce::StringArray reports;
+        constexpr double shortBypassEnd = bypassFrom + 0.5;
+        auto result = setLoop (instance, false);
+
+        if (result.wasOk())
+            result = applyAssignments (instance, { "Delay Mix=0.5", "Delay Feedback=0.9" }, reports);
+
+        RenderResult rendered;
+
+        if (result.wasOk())
+            result = render (instance, toSequence ({ { 0.0, on (36) }, { 1.0, off (36) } }), 3.0, true, rendered,
+                             shortBypassEnd);
+
+        const auto restored = applyAssignments (instance, { "Delay Mix=0", "Delay Feedback=0.35" }, reports);
+
+        if (result.failed() || restored.failed())
+            return result.failed() ? result : restored;
+
+        const auto ringing = rmsBetween (rendered, bypassFrom - 0.25, bypassFrom);
+        report = "echoes ringing into a 0.5 s bypass: before it " + describeLevel (ringing);
+        const auto resumeProblem = checkResume (rendered, shortBypassEnd, false, report);
+
+        if (! audible (ringing))
+            return juce::Result::fail (report + " (no echoes before: proves nothing)");
+
+        return resumeProblem.isEmpty() ? juce::Result::ok() : juce::Result::fail (report + resumeProblem);
+    }
+
+    /** A tape stop that the bypass lets go of, or that is pressed in it and
+        held, has no hold after it: a later note plays as loud as one on an
+        instrument that never stopped its tape. */
+    struct TapeStopCase
+    {
+        const char* name;
+        double press, release; // beats
+    };
+
+    juce::Result checkTapeStop (juce::AudioPluginInstance& instance, const TapeStopCase& c, juce::String& report)
     {
         auto result = setLoop (instance, false);
         RenderResult reference, rendered;
@@ -145,7 +248,7 @@ namespace
             result = render (instance, toSequence ({ { 5.0, on (36) } }), 3.5, false, reference);
 
         if (result.wasOk())
-            result = render (instance, toSequence ({ { 0.0, on (tapeStopNote) }, { 3.0, off (tapeStopNote) }, { 5.0, on (36) } }),
+            result = render (instance, toSequence ({ { c.press, on (tapeStopNote) }, { c.release, off (tapeStopNote) }, { 5.0, on (36) } }),
                              3.5, true, rendered);
 
         if (result.failed())
@@ -153,8 +256,9 @@ namespace
 
         const auto expected = rmsBetween (reference, 2.5, 3.0);
         const auto played = rmsBetween (rendered, 2.5, 3.0);
-        report = "tape stop released while bypassed: note 36 after it " + describeLevel (played) + ", without the tape stop "
-               + describeLevel (expected);
+        report = juce::String (c.name) + ": note 36 after it " + describeLevel (played) + " (RMS "
+               + juce::String (played, 4) + "), without the tape stop " + describeLevel (expected) + " (RMS "
+               + juce::String (expected, 4) + ")";
 
         if (gainToDecibels (expected) < -20.0f)
             return juce::Result::fail (report + " (the reference is silent: proves nothing)");
@@ -225,8 +329,20 @@ int runBypass (const juce::StringArray& words)
         print (result, report);
     }
 
+    const TapeStopCase tapeStops[] = {
+        { "tape stop released while bypassed", 0.0, 3.0 },
+        { "tape stop pressed while bypassed and held", 2.5, 9.0 },
+    };
+
+    for (const auto& c : tapeStops)
+    {
+        juce::String report;
+        result = checkTapeStop (*instance, c, report);
+        print (result, report);
+    }
+
     juce::String report;
-    result = checkTapeStop (*instance, report);
+    result = checkRingingDelay (*instance, report);
     print (result, report);
 
     if (problems > 0)
