@@ -86,6 +86,8 @@ void MasterEffects::prepare (double newSampleRate)
 
     grainWindow.assign (static_cast<size_t> (0.3 * newSampleRate) + 1, 0.0f);
     reset();
+    // A shutter switched on right after preparing freezes at once, as it always has.
+    heardSinceReset = ring.getNumSamples();
 }
 
 void MasterEffects::reset() noexcept
@@ -97,6 +99,7 @@ void MasterEffects::reset() noexcept
     grainWrite = 0;
     ringWrite = 0;
     repeating = false;
+    heardSinceReset = 0;
     grainCountdown = 0.0;
     gatePhase = 0.0;
     gateEnvelope = 1.0f;
@@ -149,15 +152,21 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
 
     if (shutterOn && ! repeating)
     {
-        // Freeze the last beat division heard before the switch came on.
-        repeating = true;
-        loopLength = static_cast<int> (spb * p.shutterBeats);
-        loopLength = loopLength < 64 ? 64 : std::min (loopLength, ringLen - 1);
-        repeatPosition = 0;
-        repeatStart = (ringWrite - loopLength + ringLen) % ringLen;
+        // Freeze the last beat division heard before the switch came on; after
+        // a reset, not before a whole one has been heard again (it plays dry).
+        const int division = static_cast<int> (spb * p.shutterBeats);
+        const int length = division < 64 ? 64 : std::min (division, ringLen - 1);
+
+        if (heardSinceReset >= length)
+        {
+            repeating = true;
+            loopLength = length;
+            repeatPosition = 0;
+            repeatStart = (ringWrite - loopLength + ringLen) % ringLen;
+        }
     }
 
-    shutterMix.setTargetValue (shutterOn ? 1.0f : 0.0f);
+    shutterMix.setTargetValue (shutterOn && repeating ? 1.0f : 0.0f);
     gateDepth.setTargetValue (p.gateOn ? 1.0f : 0.0f);
     grainWet.setTargetValue (p.grainOn ? p.grainMix : 0.0f);
     vinylLevel.setTargetValue (p.vinylOn ? p.vinylAmount : 0.0f);
@@ -183,6 +192,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     auto vLevel = vinylLevel;
     bool isRepeating = repeating;
     int ringAt = ringWrite;
+    int heard = heardSinceReset;
     int repeatAt = repeatPosition;
     const int loopLen = loopLength;
     const int repeatFrom = repeatStart;
@@ -222,6 +232,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
             ring0[ringAt] = x;
             ring1[ringAt] = y;
             ringAt = wrapIndex (ringAt + 1, ringLen);
+            heard += heard < ringLen ? 1 : 0;
         }
         else
         {
@@ -399,6 +410,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     vinylLevel = vLevel;
     repeating = isRepeating;
     ringWrite = ringAt;
+    heardSinceReset = heard;
     repeatPosition = repeatAt;
     grainWrite = sourceAt;
     grainCountdown = countdown;

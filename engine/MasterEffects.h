@@ -77,6 +77,9 @@ public:
     int repeatPosition = 0;
     int grainWrite = 0;
     bool repeating = false;
+    // Samples written to the shutter history since reset(): a shutter on
+    // through a reset freezes only once it has heard a whole division anew.
+    int heardSinceReset = 0;
     double grainCountdown = 0.0;
     double gatePhase = 0.0;
     float gateEnvelope = 1.0f;

@@ -1107,6 +1107,27 @@ TEST (Block, ADelayRingingIntoABypassIsGoneAfterIt)
     EXPECT_EQ (peakOfBoth (h.render (48000)), 0.0f);
 }
 
+TEST (Block, AShutterOnThroughABypassRepeatsWhatPlaysAfterIt)
+{
+    // A looping note and the shutter held through the bypass: what the shutter
+    // froze before it is gone, and it freezes anew what it hears after.
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    playSlowSine (h, true);
+    h.setParameter (ids::shutter, 1.0f);
+    h.render (9600);
+    renderBypassed (h, 8, {});
+
+    const auto after = h.render (48000);
+    const auto division = (int) (60.0 / 120.0 * bypassRate * ondel::syncDivisionToBeats (h.processor.getRawValue (ids::shutterDiv)));
+    ASSERT_LT (2 * division, after.getNumSamples());
+    EXPECT_LE (largestStep (after, 480), 0.05f);
+
+    // Dry for one division, then that division over and over.
+    EXPECT_GT (after.getRMSLevel (0, 0, division), 0.1f);
+    EXPECT_GT (after.getRMSLevel (0, division, after.getNumSamples() - division), 0.1f);
+    EXPECT_TRUE (h.processor.isFxSwitchOn (3));
+}
+
 /** Rates at which a note held through a bypass comes back. */
 class BlockBypassHeldNote : public ::testing::TestWithParam<double> {};
 

@@ -42,15 +42,21 @@ inline void processMasterEffects (ondel::MasterEffects& fx, juce::AudioBuffer<fl
 
     if (p.shutterOn && ! fx.repeating)
     {
-        // Freeze the last beat division heard before the switch came on.
-        fx.repeating = true;
-        fx.loopLength = static_cast<int> (spb * p.shutterBeats);
-        fx.loopLength = fx.loopLength < 64 ? 64 : std::min (fx.loopLength, ringLen - 1);
-        fx.repeatPosition = 0;
-        fx.repeatStart = (fx.ringWrite - fx.loopLength + ringLen) % ringLen;
+        // Freeze the last beat division heard before the switch came on,
+        // once a whole one has been heard since a reset.
+        const int division = static_cast<int> (spb * p.shutterBeats);
+        const int length = division < 64 ? 64 : std::min (division, ringLen - 1);
+
+        if (fx.heardSinceReset >= length)
+        {
+            fx.repeating = true;
+            fx.loopLength = length;
+            fx.repeatPosition = 0;
+            fx.repeatStart = (fx.ringWrite - fx.loopLength + ringLen) % ringLen;
+        }
     }
 
-    fx.shutterMix.setTargetValue (p.shutterOn ? 1.0f : 0.0f);
+    fx.shutterMix.setTargetValue (p.shutterOn && fx.repeating ? 1.0f : 0.0f);
     fx.gateDepth.setTargetValue (p.gateOn ? 1.0f : 0.0f);
     fx.grainWet.setTargetValue (p.grainOn ? p.grainMix : 0.0f);
     fx.vinylLevel.setTargetValue (p.vinylOn ? p.vinylAmount : 0.0f);
@@ -81,6 +87,7 @@ inline void processMasterEffects (ondel::MasterEffects& fx, juce::AudioBuffer<fl
             ring0[fx.ringWrite] = x;
             ring1[fx.ringWrite] = y;
             fx.ringWrite = plain::wrapIndex (fx.ringWrite + 1, ringLen);
+            fx.heardSinceReset += fx.heardSinceReset < ringLen ? 1 : 0;
         }
         else
         {
