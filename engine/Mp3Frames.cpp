@@ -27,6 +27,30 @@ void ByteWindow::fill (juce::int64 position)
     filled = juce::jmax (0, in.read (window.data(), wanted));
 }
 
+juce::int64 ByteWindow::find (juce::uint8 value, juce::int64 from, juce::int64 to)
+{
+    to = juce::jmin (to, total);
+
+    while (from < to)
+    {
+        if (from < start || from >= start + filled)
+            fill (from);
+
+        if (filled == 0)
+            return -1;
+
+        const auto end = juce::jmin (to, start + filled);
+        const auto* first = window.data() + (from - start);
+
+        if (const auto* found = static_cast<const juce::uint8*> (std::memchr (first, value, (size_t) (end - from))))
+            return start + (found - window.data());
+
+        from = end;
+    }
+
+    return -1;
+}
+
 void ByteWindow::copy (juce::int64 position, juce::uint8* destination, int numBytes)
 {
     if (position < start || position + numBytes > start + filled)
@@ -54,22 +78,37 @@ juce::int64 skipId3Tag (ByteWindow& bytes)
 
 juce::int64 findFrameHeader (ByteWindow& bytes, juce::int64 position, int layer, juce::uint32& header)
 {
-    juce::uint32 word = 0;
+    // The reader reads byte by byte up to searchBytes past where it stands,
+    // and stops at the end; a header starts with a byte of 0xff, so the
+    // search may jump from one such byte to the next.
+    const auto lastStart = position + searchBytes - 3;
 
-    for (juce::int64 offset = -3; offset <= searchBytes - 3; ++offset)
+    for (auto from = position; from <= lastStart;)
     {
-        const auto byte = bytes.at (position + offset + 3);
+        const auto at = bytes.find (0xff, from, lastStart + 1);
 
-        if (byte < 0)
+        if (at < 0)
             return -1;
 
-        word = (word << 8) | (juce::uint32) byte;
+        juce::uint32 word = 0;
 
-        if (offset >= 0 && isFrameHeader (word, layer))
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto byte = bytes.at (at + i);
+
+            if (byte < 0)
+                return -1;
+
+            word = (word << 8) | (juce::uint32) byte;
+        }
+
+        if (isFrameHeader (word, layer))
         {
             header = word;
-            return offset;
+            return at - position;
         }
+
+        from = at + 1;
     }
 
     return -1;

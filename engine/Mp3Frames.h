@@ -36,6 +36,9 @@ public:
         return position < start + filled ? (int) window[(size_t) (position - start)] : -1;
     }
 
+    /** The first position in [from, to) that holds value, or -1. */
+    juce::int64 find (juce::uint8 value, juce::int64 from, juce::int64 to);
+
     /** numBytes from position into destination, zeros past the end. */
     void copy (juce::int64 position, juce::uint8* destination, int numBytes);
 
