@@ -41,7 +41,7 @@ constexpr int pieceFrames = 1 << 16;
 // show to the sample where its audio ends: the first read it cannot fill.
 constexpr int mp3DecodeStep = 192;
 
-// At least the largest FLAC block, as pieceFrames, and whole MP3 steps.
+// Pieces of whole MP3 steps, about as long as pieceFrames.
 constexpr int mp3PieceFrames = mp3DecodeStep * 342;
 
 /** The file as a reader sees it, noting when the reader has taken its last
