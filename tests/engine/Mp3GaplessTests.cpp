@@ -310,7 +310,9 @@ TEST (LoaderMp3Gapless, AFileCutWithinItsDelayKeepsWhatItHoldsAndALongOneKeeps60
 
         // One frame's 576 samples, fewer than the delay: all of them.
         if (size == 576)
+        {
             EXPECT_EQ (length, 576);
+        }
     }
 
     // 601 seconds: the cap counts from the source's first sample.
