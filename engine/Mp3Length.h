@@ -16,6 +16,11 @@ namespace ondel
 
     Nothing when the stream's first frame is not MPEG-2 or 2.5 Layer III:
     the reader's own count holds for the rest. The walk reads the stream
-    through a buffer of fixed size, each byte at most twice. */
+    through a window of fixed size, each byte at most twice, and asks its
+    length once.
+
+    It can count frames the decoder then drops (a header over damaged data,
+    one in junk after the last frame): the loader keeps no more than the
+    decoder makes. */
 std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce::int64 limit);
 } // namespace ondel

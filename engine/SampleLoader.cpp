@@ -1,3 +1,4 @@
+#include "engine/Mp3Gapless.h"
 #include "engine/Mp3Length.h"
 #include "engine/OndelProcessor.h"
 #include "engine/ReaderChunkChecks.h"
@@ -33,6 +34,15 @@ constexpr juce::int64 minAiffHeaderBytes = 54;
 // and only as far as the file really decodes.
 constexpr juce::int64 plausibleFramesPerByte = 64;
 constexpr int pieceFrames = 1 << 16;
+
+// Every block the framework's MP3 decoder makes is a whole number of these
+// (a Layer I frame is 384 samples, a Layer III granule 576, a Layer II frame
+// or a block of silence 1,152), so reads of this many from a multiple of it
+// show to the sample where its audio ends: the first read it cannot fill.
+constexpr int mp3DecodeStep = 192;
+
+// Pieces of whole MP3 steps, about as long as pieceFrames.
+constexpr int mp3PieceFrames = mp3DecodeStep * 342;
 
 /** The file as a reader sees it, noting when the reader has taken its last
     byte, and with the types of the chunks it should not parse hidden. */
@@ -105,34 +115,62 @@ bool isSilent (const juce::AudioBuffer<float>& piece)
     return true;
 }
 
+bool isMp3 (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "MP3 file";
+}
+
+/** Reads numFrames from fileStart on into the buffer at destStart, and says
+    how many of them the reader decoded: for an MP3, those before the first
+    step it could not fill (its decoder pads the rest with silence); for any
+    other format all of them, its result ignored as it always has been. */
+int readDecoded (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int destStart, int numFrames,
+                 juce::int64 fileStart)
+{
+    if (! isMp3 (reader))
+    {
+        reader.read (&buffer, destStart, numFrames, fileStart, true, true);
+        return numFrames;
+    }
+
+    for (int done = 0; done < numFrames; done += mp3DecodeStep)
+        if (! reader.read (&buffer, destStart + done, juce::jmin (mp3DecodeStep, numFrames - done), fileStart + done, true, true))
+            return done;
+
+    return numFrames;
+}
+
 /** Reads frames [0, limit) in pieces, and stops one piece after the file has
-    been read to its end (sooner if that piece decodes to nothing): past that
-    the reader only makes up frames the header claims but the file lacks. */
+    been read to its end (sooner if that piece decodes to nothing), or where
+    the decoder runs out: past that the reader only makes up frames the
+    header claims but the file lacks. */
 std::shared_ptr<juce::AudioBuffer<float>> readInPieces (juce::AudioFormatReader& reader, WatchedFileStream& stream,
                                                         int channels, juce::int64 limit)
 {
     std::vector<juce::AudioBuffer<float>> pieces;
     juce::int64 total = 0;
+    const auto piecesOf = isMp3 (reader) ? mp3PieceFrames : pieceFrames;
 
     while (total < limit)
     {
-        const auto numFrames = (int) juce::jmin ((juce::int64) pieceFrames, limit - total);
+        const auto numFrames = (int) juce::jmin ((juce::int64) piecesOf, limit - total);
         const auto fileWasRead = stream.reachedEnd();
 
         juce::AudioBuffer<float> piece (channels, numFrames);
         piece.clear();
-        reader.read (&piece, 0, numFrames, total, true, true);
+        const auto decoded = readDecoded (reader, piece, 0, numFrames, total);
 
         if (fileWasRead && isSilent (piece))
             break;
 
+        piece.setSize (channels, decoded, true, false, true);
         pieces.push_back (std::move (piece));
-        total += numFrames;
+        total += decoded;
 
         // What a decoder still holds once it has taken the file's last byte
         // fits one piece (a FLAC block is at most 65,535 frames); the MP3
         // reader, given a damaged file, goes on repeating a frame for ever.
-        if (fileWasRead)
+        if (fileWasRead || decoded < numFrames)
             break;
     }
 
@@ -201,14 +239,18 @@ std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormatManager&
     return nullptr;
 }
 
+/** The most frames a sample keeps at the reader's rate. */
+juce::int64 capFrames (const juce::AudioFormatReader& reader)
+{
+    return (juce::int64) juce::jmin (reader.sampleRate * maxSampleSeconds, (double) maxSampleFrames);
+}
+
 /** The frames worth allocating for a reader: its claimed length, within the
     600-second cap and within what a file of this size can hold. 0 when the
     file cannot be read safely. */
 juce::int64 framesToRead (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
 {
-    const auto rate = reader.sampleRate;
-    const auto cap = (juce::int64) juce::jmin (rate * maxSampleSeconds, (double) maxSampleFrames);
-    auto frames = juce::jmin (reader.lengthInSamples, cap);
+    auto frames = juce::jmin (reader.lengthInSamples, capFrames (reader));
 
     if (isPcmFormat (reader))
     {
@@ -227,36 +269,76 @@ juce::int64 framesToRead (const juce::AudioFormatReader& reader, juce::int64 fil
     return juce::jmax ((juce::int64) 0, frames);
 }
 
-/** The frames to read, no more than an MP3 holds: the framework's reader
-    takes every frame for 1,152 samples, twice what an MPEG-2 or 2.5 frame
-    holds, and reads the rest as silence. */
-juce::int64 framesTheMp3Holds (const juce::AudioFormatReader& reader, const juce::File& file, juce::int64 frames)
+/** The frames a reader makes that the loader keeps: [first, end). */
+struct KeptFrames
 {
-    if (reader.getFormatName() != "MP3 file")
-        return frames;
+    juce::int64 first = 0;
+    juce::int64 end = 0;
+};
+
+/** For an MP3 whose encoder noted its delay and padding, the frames that
+    are its input (within the cap); for any other, the frames from 0 on to
+    read. Neither goes past what the file's frames hold: the framework's
+    reader takes every frame for 1,152 samples, twice what an MPEG-2 or 2.5
+    frame holds, and reads the rest as silence. */
+KeptFrames framesToKeep (const juce::AudioFormatReader& reader, const juce::File& file, juce::int64 frames)
+{
+    if (! isMp3 (reader))
+        return { 0, frames };
 
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return frames;
+        return { 0, frames };
 
-    const auto held = ondel::countMpeg2Mp3Samples (in, frames);
-    return held.has_value() ? juce::jmin (frames, *held) : frames;
+    KeptFrames kept { 0, frames };
+
+    if (const auto gap = ondel::readMp3EncoderGap (in))
+    {
+        kept.first = gap->audioStart();
+        kept.end = juce::jmin (juce::jmax ((juce::int64) 0, reader.lengthInSamples), gap->audioEnd(),
+                               kept.first + capFrames (reader));
+    }
+
+    if (const auto held = ondel::countMpeg2Mp3Samples (in, kept.end))
+        kept.end = juce::jmin (kept.end, *held);
+
+    return kept;
 }
 
+/** Decodes frames [0, end): as many of them as the reader really decodes. */
 std::shared_ptr<juce::AudioBuffer<float>> readAudio (juce::AudioFormatReader& reader, WatchedFileStream& stream,
-                                                     juce::int64 frames, juce::int64 fileBytes)
+                                                     juce::int64 end, juce::int64 fileBytes)
 {
     const auto channels = juce::jlimit (1, 2, (int) reader.numChannels);
 
-    if (! isPcmFormat (reader) && frames > fileBytes * plausibleFramesPerByte)
-        return readInPieces (reader, stream, channels, frames);
+    if (! isPcmFormat (reader) && end > fileBytes * plausibleFramesPerByte)
+        return readInPieces (reader, stream, channels, end);
 
-    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (channels, (int) end);
     // Whatever a reader fails to decode stays silent.
     buffer->clear();
-    reader.read (buffer.get(), 0, (int) frames, 0, true, true);
+    const auto decoded = readDecoded (reader, *buffer, 0, (int) end, 0);
+
+    if (decoded < end)
+        buffer->setSize (channels, decoded, true, false, decoded > end / 2);
+
     return buffer;
+}
+
+/** Drops the frames before first and from end on, where there are any. */
+void keepFrames (juce::AudioBuffer<float>& buffer, int first, int end)
+{
+    if (first == 0 && end == buffer.getNumSamples())
+        return;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        std::copy (samples + first, samples + end, samples);
+    }
+
+    buffer.setSize (buffer.getNumChannels(), end - first, true, false, true);
 }
 } // namespace
 
@@ -280,12 +362,19 @@ bool OndelProcessor::loadSampleFile (const juce::File& file)
             return false;
 
         const auto fileBytes = stream->getTotalLength();
-        const auto frames = framesTheMp3Holds (*reader, file, framesToRead (*reader, fileBytes));
+        auto kept = framesToKeep (*reader, file, framesToRead (*reader, fileBytes));
 
-        if (frames < 1)
+        if (kept.end < 1)
             return false;
 
-        auto buffer = readAudio (*reader, *stream, frames, fileBytes);
+        auto buffer = readAudio (*reader, *stream, kept.end, fileBytes);
+
+        // A file cut short within its encoder's delay keeps all it decodes.
+        if (buffer->getNumSamples() <= kept.first)
+            kept.first = 0;
+
+        keepFrames (*buffer, (int) kept.first, (int) juce::jmin ((juce::int64) buffer->getNumSamples(),
+                                                                 kept.first + capFrames (*reader)));
         const auto numSamples = buffer->getNumSamples();
 
         if (numSamples < 1)

@@ -71,16 +71,25 @@ std::optional<juce::int64> countSamples (const juce::File& file, juce::int64 lim
     return ondel::countMpeg2Mp3Samples (in, limit);
 }
 
-/** A stream that counts the bytes read from it. */
+/** A stream that counts the bytes read from it and the questions about its length. */
 class CountingStream final : public juce::InputStream
 {
 public:
     explicit CountingStream (const juce::MemoryBlock& bytes) : input (bytes, false) {}
 
-    juce::int64 getTotalLength() override { return input.getTotalLength(); }
     juce::int64 getPosition() override { return input.getPosition(); }
     bool setPosition (juce::int64 position) override { return input.setPosition (position); }
-    bool isExhausted() override { return input.isExhausted(); }
+    bool isExhausted() override
+    {
+        ++lengthQueries;
+        return input.isExhausted();
+    }
+
+    juce::int64 getTotalLength() override
+    {
+        ++lengthQueries;
+        return input.getTotalLength();
+    }
 
     int read (void* destination, int numBytes) override
     {
@@ -90,6 +99,7 @@ public:
     }
 
     juce::int64 bytesRead = 0;
+    int lengthQueries = 0; // what a file stream answers with a system call
 
 private:
     juce::MemoryInputStream input;
@@ -151,27 +161,21 @@ TEST_P (LoaderMp3Length, LoadsTheAudioOfEveryFrameInOrderAndEverySliceSounds)
     const auto& loaded = *data.buffer;
     const auto loadedLength = loaded.getNumSamples();
 
-    EXPECT_NEAR ((double) loadedLength, (double) expected, c.samplesPerFrame)
-        << "loaded " << loadedLength << ", the file's frames hold " << expected;
+    // The source's length: lame's tag gives the delay and padding it added.
+    EXPECT_EQ (loadedLength, length) << "the file's frames hold " << expected;
 
-    // The reader's own samples, bit for bit, as far as the loader keeps them;
-    // an MPEG-1 file keeps all that the reader claims, as it always has.
-    if (c.samplesPerFrame == mpeg1FrameSamples)
-    {
-        EXPECT_EQ (loadedLength, plain.lengthInSamples);
-    }
-
-    ASSERT_LE (loadedLength, plain.audio.getNumSamples());
+    // The reader's own samples, bit for bit, from the encoder's and the
+    // decoder's delay on (lame reports the two together).
+    ASSERT_LE (reference.skippedAtStart + loadedLength, plain.audio.getNumSamples());
     int differing = 0;
     for (int ch = 0; ch < loaded.getNumChannels(); ++ch)
         for (int i = 0; i < loadedLength; ++i)
-            differing += loaded.getSample (ch, i) != plain.audio.getSample (ch, i) ? 1 : 0;
+            differing += loaded.getSample (ch, i) != plain.audio.getSample (ch, (int) reference.skippedAtStart + i) ? 1 : 0;
     EXPECT_EQ (differing, 0);
 
-    // The source itself, in its order, from the delay lame reports on.
-    ASSERT_GE (loadedLength, reference.skippedAtStart + length);
+    // The source itself, in its order, from the first sample on.
     for (int ch = 0; ch < loaded.getNumChannels(); ++ch)
-        EXPECT_GT (worstWindowCorrelation (source, loaded, ch, reference.skippedAtStart, 2048), 0.99) << "channel " << ch;
+        EXPECT_GT (worstWindowCorrelation (source, loaded, ch, 0, 2048), 0.99) << "channel " << ch;
 
     // The grid spreads over the audio: the middle and last slices sound as the first does.
     ASSERT_EQ (data.getNumSlices(), 16);
@@ -185,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P (Files, LoaderMp3Length, ::testing::Values (
     Mp3Case { "mpeg2_22050Hz_mono_64k", 22050.0, 1, 8.0, 64, mpeg2FrameSamples },
     Mp3Case { "mpeg2_16000Hz_stereo_64k", 16000.0, 2, 5.0, 64, mpeg2FrameSamples },
     Mp3Case { "mpeg25_8000Hz_mono_32k", 8000.0, 1, 6.0, 32, mpeg2FrameSamples },
-    // 800 seconds claimed: the 600-second cap kept 200 of silence.
+    // 800 seconds claimed (1,152 samples a frame): 400 decode.
     Mp3Case { "mpeg25_8000Hz_mono_400s", 8000.0, 1, 400.0, 32, mpeg2FrameSamples },
     Mp3Case { "mpeg1_44100Hz_stereo_128k", 44100.0, 2, 4.0, 128, mpeg1FrameSamples }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
@@ -253,7 +257,7 @@ TEST (Mp3Length, StopsWhereTheReaderGivesUpLookingForAFrame)
     EXPECT_EQ (harness::peak (decoded.audio, 0, (int) *alone), 0.0f) << "the reader decodes nothing after the gap";
 }
 
-TEST (Mp3Length, DamagedStreamsAreReadAtMostTwice)
+TEST (Mp3Length, DamagedStreamsAreReadAtMostTwiceTheirLengthAskedOnce)
 {
     // An MPEG-2 Layer III header of 8 kbit/s at 22.05 kHz, mono: 26 bytes a frame.
     const juce::uint8 header[] = { 0xff, 0xf3, 0x10, 0xc0 };
@@ -309,9 +313,113 @@ TEST (Mp3Length, DamagedStreamsAreReadAtMostTwice)
             }
 
             EXPECT_LE (in.bytesRead, (juce::int64) 2 * size + (1 << 16));
+            EXPECT_LE (in.lengthQueries, 1);
         }
     }
 
     CountingStream in (packedFrames);
     EXPECT_EQ (ondel::countMpeg2Mp3Samples (in, (juce::int64) 1 << 40), (juce::int64) ((size - 4) / 26 + 1) * 576);
+}
+
+namespace
+{
+/** The bytes of the file's first frame, lame's tag frame: an MPEG-2 Layer
+    III frame of kbps × 72,000 / rate bytes and its padding byte. */
+int firstFrameBytes (const juce::MemoryBlock& bytes)
+{
+    static constexpr int kbps[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    static constexpr int rates[] = { 22050, 24000, 16000 };
+    const auto b2 = (juce::uint8) bytes[2];
+    return kbps[b2 >> 4] * 72000 / rates[(b2 >> 2) & 3] + ((b2 >> 1) & 1);
+}
+
+/** count MPEG-2 frames (22.05 kHz, 64 kbit/s, mono, 208 bytes), each a
+    valid header over random bytes. */
+juce::MemoryBlock headersOverRandomPayload (int count)
+{
+    const juce::uint8 header[] = { 0xff, 0xf3, 0x80, 0xc4 };
+    juce::MemoryBlock bytes ((size_t) count * 208, true);
+    juce::Random random (11);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    for (int f = 0; f < count; ++f)
+        bytes.copyFrom (header, f * 208, 4);
+
+    return bytes;
+}
+} // namespace
+
+TEST (Mp3Length, ATagFrameAfterAGapIsSkippedAsTheReaderSkipsIt)
+{
+    if (! fixtures::lameAvailable())
+        GTEST_SKIP() << fixtures::noLameMessage();
+
+    const auto one = writeMpeg2Mp3 ("one.mp3");
+    ASSERT_TRUE (one.existsAsFile());
+    const auto frames = contentOf (one);
+    const auto tagBytes = (size_t) firstFrameBytes (frames);
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (frames.getData()) + 13, 4), "Info");
+
+    // After a gap the reader decodes the frame it finds, and looks for a tag
+    // at the next: here the tag frame twice, then the file's audio again.
+    juce::MemoryBlock joined (frames);
+    joined.append (juce::MemoryBlock (1000, true).getData(), 1000);
+    joined.append (frames.getData(), tagBytes);
+    joined.append (frames.getData(), frames.getSize());
+    const auto file = writeBytes ("tag-after-gap.mp3", joined);
+
+    // Both decodes end on a block of silence the reader makes at the end of
+    // a stream, which no frame holds: compare what the second copy adds.
+    const auto added = fixtures::samplesTheMp3ReaderDecodes (file) - fixtures::samplesTheMp3ReaderDecodes (one);
+    ASSERT_EQ (added, *countSamples (one) + 576) << "the reader decodes the first copy of the tag frame, not the second";
+    EXPECT_EQ (*countSamples (file) - *countSamples (one), added);
+}
+
+TEST (LoaderMp3Length, KeepsNoMoreThanTheReaderDecodes)
+{
+    if (! fixtures::lameAvailable())
+        GTEST_SKIP() << fixtures::noLameMessage();
+
+    // Frames the decoder drops: headers over random payload.
+    const auto random = writeBytes ("random-payload.mp3", headersOverRandomPayload (300));
+
+    // Bytes after the last frame of a real file without a tag, with headers in them.
+    const auto real = fixtures::makeTempFile ("real.mp3");
+    ASSERT_TRUE (fixtures::writeMp3 (real, fixtures::makeSweep (1, 22050, 22050.0, 200.0, 800.0), 22050.0,
+                                     { "-t", "--cbr", "-b", "64" }));
+    auto junk = contentOf (real);
+    const auto realSize = junk.getSize();
+    junk.append (headersOverRandomPayload (12).getData(), 12 * 208);
+    for (size_t i = realSize + 100; i + 4 < junk.getSize(); i += 397)
+        junk[i] = (char) 0xff, junk[i + 1] = (char) 0xf3;
+    const auto withJunk = writeBytes ("junk-after.mp3", junk);
+
+    for (const auto& file : { random, withJunk })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto decoded = fixtures::samplesTheMp3ReaderDecodes (file);
+        ASSERT_GT (decoded, 0);
+
+        // The walk alone counts frames the decoder then drops.
+        juce::FileInputStream in (file);
+        EXPECT_GT (ondel::countMpeg2Mp3Samples (in, (juce::int64) 1 << 40).value_or (0), decoded);
+
+        OndelProcessor processor;
+        ASSERT_TRUE (processor.loadSampleFile (file));
+        EXPECT_EQ (processor.sampleData->buffer->getNumSamples(), decoded);
+    }
+
+    // The real file's audio is all there, and the junk adds nothing the reader drops.
+    OndelProcessor a, b;
+    ASSERT_TRUE (a.loadSampleFile (real));
+    ASSERT_TRUE (b.loadSampleFile (withJunk));
+    const auto& clean = *a.sampleData->buffer;
+    const auto& damaged = *b.sampleData->buffer;
+    ASSERT_GE (damaged.getNumSamples(), clean.getNumSamples());
+    int differing = 0;
+    for (int i = 0; i < clean.getNumSamples(); ++i)
+        differing += clean.getSample (0, i) != damaged.getSample (0, i) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }

@@ -426,16 +426,26 @@ juce::String noLameMessage()
 
 bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int kilobitsPerSecond)
 {
+    return writeMp3 (file, buffer, sampleRate, { "--cbr", "-b", juce::String (kilobitsPerSecond) });
+}
+
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+               const juce::StringArray& lameOptions)
+{
     if (! lameAvailable() || buffer.getNumChannels() < 1 || buffer.getNumChannels() > 2)
         return false;
 
     const auto workDir = makeTempDirectory();
     const auto wav = workDir.getChildFile ("lame-input.wav");
+    auto arguments = lameOptions;
+    arguments.insert (0, "--quiet");
+    arguments.add (wav.getFullPathName());
+    arguments.add (file.getFullPathName());
+
     const auto ok = writeAudioFile (wav, buffer, sampleRate, 16)
                     && file.getParentDirectory().createDirectory().wasOk()
                     && (! file.exists() || file.deleteFile())
-                    && runLame ({ "--quiet", "--cbr", "-b", juce::String (kilobitsPerSecond),
-                                  wav.getFullPathName(), file.getFullPathName() })
+                    && runLame (arguments)
                     && file.getSize() > 0;
 
     workDir.deleteRecursively();
@@ -761,5 +771,22 @@ LameDecode decodeWithLame (const juce::File& mp3)
 
     workDir.deleteRecursively();
     return result;
+}
+juce::int64 samplesTheMp3ReaderDecodes (const juce::File& mp3, juce::int64 limit)
+{
+    juce::MP3AudioFormat format;
+    const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (mp3), true));
+
+    if (reader == nullptr)
+        return 0;
+
+    constexpr int step = 192;
+    juce::AudioBuffer<float> block (juce::jlimit (1, 2, (int) reader->numChannels), step);
+    juce::int64 decoded = 0;
+
+    while (decoded < limit && reader->read (&block, 0, step, decoded, true, true))
+        decoded += step;
+
+    return juce::jmin (decoded, limit);
 }
 } // namespace fixtures

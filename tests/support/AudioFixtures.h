@@ -119,6 +119,11 @@ juce::String noLameMessage();
 bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                int kilobitsPerSecond = 128);
 
+/** The same with lame's own options for the mode ({ "-V", "2" }, { "--abr",
+    "96" }, { "-t" } to write no tag frame, ...). */
+bool writeMp3 (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+               const juce::StringArray& lameOptions);
+
 //==============================================================================
 // Damaged files
 
@@ -224,4 +229,10 @@ struct LameDecode
 };
 
 LameDecode decodeWithLame (const juce::File& mp3);
+
+/** How many samples the framework's MP3 reader really decodes from the
+    file before it runs out of frames (it pads with silence from there on up
+    to the length it claims), read from 0 in steps of 192: every block its
+    decoder makes is a whole number of them. */
+juce::int64 samplesTheMp3ReaderDecodes (const juce::File& mp3, juce::int64 limit = (juce::int64) 1 << 26);
 } // namespace fixtures

@@ -1,0 +1,84 @@
+// How long a damaged MP3 holds the loader: frames far apart over zeros, and
+// a real file with every other 16 kB zeroed, as a partly downloaded file
+// looks. Each load is timed once: the files are large and the cost is in
+// seconds when the frame walk reads badly.
+
+#include "engine/OndelProcessor.h"
+#include "tests/support/AudioFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** 320 silent MPEG-2.5 frames (8 kHz, 8 kbit/s, mono), each followed by
+    32,000 zero bytes: 10 MB. */
+juce::File writeSparseFrames()
+{
+    static const auto file = []
+    {
+        const juce::uint8 header[] = { 0xff, 0xe3, 0x18, 0xc4 };
+        constexpr int frameBytes = 72; // 8 kbit/s at 8 kHz, one granule
+        constexpr int gapBytes = 32000;
+        juce::MemoryOutputStream out;
+
+        for (int i = 0; i < 320; ++i)
+        {
+            out.write (header, 4);
+            out.writeRepeatedByte (0, frameBytes - 4 + gapBytes);
+        }
+
+        const auto f = fixtures::makeTempFile ("sparse-frames.mp3");
+        f.replaceWithData (out.getData(), out.getDataSize());
+        return f;
+    }();
+    return file;
+}
+
+/** A real 22.05 kHz mono MP3 of lame's, 600 s of noise at 64 kbit/s
+    (4.8 MB), with every other 16 kB zeroed. */
+juce::File writeHalfZeroed()
+{
+    static const auto file = []
+    {
+        const auto f = fixtures::makeTempFile ("half-zeroed.mp3");
+
+        if (! fixtures::writeMp3 (f, fixtures::makeNoise (1, 600 * 22050, 0.3f), 22050.0, 64))
+            return juce::File();
+
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+
+        for (size_t block = 16384; block < bytes.getSize(); block += 2 * 16384)
+            for (size_t i = block; i < juce::jmin (bytes.getSize(), block + 16384); ++i)
+                bytes[i] = 0;
+
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    }();
+    return file;
+}
+
+void loadOnce (benchmark::State& state, const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        state.SkipWithError ("no fixture (lame missing?)");
+        return;
+    }
+
+    OndelProcessor processor;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.loadSampleFile (file));
+
+    if (processor.sampleData != nullptr)
+        state.counters["frames"] = processor.sampleData->buffer->getNumSamples();
+    state.counters["fileMB"] = (double) file.getSize() / 1.0e6;
+}
+
+void BM_LoadSparseMpeg25Frames (benchmark::State& state) { loadOnce (state, writeSparseFrames()); }
+void BM_LoadHalfZeroedMp3 (benchmark::State& state) { loadOnce (state, writeHalfZeroed()); }
+
+BENCHMARK (BM_LoadSparseMpeg25Frames)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (BM_LoadHalfZeroedMp3)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+} // namespace
