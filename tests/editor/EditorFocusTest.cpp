@@ -332,6 +332,7 @@ struct FocusCase
     std::function<void (FocusScene&)> act;
     Then then;
     const char* knob = "";
+    const char* pressed = "";   // the control the case presses, shown on the sheet while nothing has the focus
 };
 
 void gainFocus (FocusScene& s)           { s.peer().handleFocusGain(); }
@@ -339,8 +340,17 @@ void clickBackground (FocusScene& s)     { editortest::click (s.editor(), editor
 void clickWaveform (FocusScene& s)       { s.clickCentre (s.editor().getWaveform()); }
 void clickInfoText (FocusScene& s)       { s.clickCentre (*s.editor().getSourceBar().getWidget ("info")); }
 void clickGlide (FocusScene& s)          { s.clickCentre (s.knob ("glide")); }
-void clickRandom (FocusScene& s)         { s.clickCentre (*s.editor().getSourceBar().getWidget ("random")); }
-void clickSync (FocusScene& s)           { s.clickCentre (*s.editor().getControl ("sync")); }
+/** A control by its parameter, or a widget of the source bar by its item. */
+juce::Component& control (FocusScene& s, const juce::String& id)
+{
+    auto* c = s.editor().getControl (id);
+    c = c != nullptr ? c : s.editor().getSourceBar().getWidget (id);
+    EXPECT_NE (c, nullptr) << "no control " << id;
+    return c != nullptr ? *c : s.editor();
+}
+
+void clickRandom (FocusScene& s)         { s.clickCentre (control (s, "random")); }
+void clickSync (FocusScene& s)           { s.clickCentre (control (s, "sync")); }
 
 /** Lets a menu the click opened (it opens a moment later) come up, then closes it. */
 void closeMenus()
@@ -352,7 +362,7 @@ void closeMenus()
 
 void clickDelayTime (FocusScene& s)
 {
-    s.clickCentre (*s.editor().getControl ("delayTime"));
+    s.clickCentre (control (s, "delayTime"));
     EXPECT_TRUE (anyMenuOpen (s.editor())) << "the click opened no menu";
     closeMenus();
 }
@@ -392,25 +402,27 @@ const FocusCase focusCases[] {
     { "a click on Gain", [] (FocusScene& s) { s.clickCentre (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
     { "a click on Gain's caption", clickGainCaption, Then::knobTakesArrows, "gain" },
     { "Glide clicked, then a drag on Pitch", [] (FocusScene& s) { clickGlide (s); s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
-    { "a click on Random", clickRandom, Then::noControlFocused },
-    { "a click on the Sync switch", clickSync, Then::noControlFocused },
-    { "a click on the delay Time menu, then the menu closed", clickDelayTime, Then::noControlFocused },
+    { "a click on Random", clickRandom, Then::noControlFocused, "", "random" },
+    { "a click on the Sync switch", clickSync, Then::noControlFocused, "", "sync" },
+    { "a click on the delay Time menu, then the menu closed", clickDelayTime, Then::noControlFocused, "", "delayTime" },
     { "Random chosen by Tab, then clicked",
-      [] (FocusScene& s) { s.editor().getSourceBar().getWidget ("random")->grabKeyboardFocus(); clickRandom (s); }, Then::noControlFocused },
-    { "Glide clicked, then a click on the Sync switch", [] (FocusScene& s) { clickGlide (s); clickSync (s); }, Then::noControlFocused },
+      [] (FocusScene& s) { control (s, "random").grabKeyboardFocus(); clickRandom (s); }, Then::noControlFocused, "", "random" },
+    { "Glide clicked, then a click on the Sync switch", [] (FocusScene& s) { clickGlide (s); clickSync (s); },
+      Then::noControlFocused, "", "sync" },
     { "a click on Random, then Tab", [] (FocusScene& s) { clickRandom (s); pressTab (s, false); }, Then::firstStopFocused },
     { "the window gains the focus, then Tab", [] (FocusScene& s) { gainFocus (s); pressTab (s, false); }, Then::firstStopFocused },
     { "a click on the waveform, then shift-Tab", [] (FocusScene& s) { clickWaveform (s); pressTab (s, true); }, Then::lastStopFocused },
 };
 
 /** Checks what the case leaves, and adds to the sheet the focused stop (or
-    "Load", where focus nobody chose used to go) without and with the focus. */
+    the pressed control, or "Load", where focus nobody chose used to go)
+    without and with the focus. */
 void check (FocusScene& s, const FocusCase& c, std::vector<juce::Image>& sheet)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     const auto focusedName = focused != nullptr ? describe (*focused, s.editor()) : juce::String ("nothing");
     const auto onStop = s.isStop (focused);
-    auto* shown = onStop ? focused : s.editor().getSourceBar().getWidget ("load");
+    auto* shown = onStop ? focused : &control (s, *c.pressed != 0 ? c.pressed : "load");
     const auto addToSheet = [&] (const FocusMark& mark)
     {
         const auto area = s.editor().getLocalArea (shown, shown->getLocalBounds());
