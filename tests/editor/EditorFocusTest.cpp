@@ -521,53 +521,65 @@ TEST (EditorFocus, AClickOnAButtonOrMenuLeavesNoControlTheFocusAndReturnAndSpace
     juce::StringArray pressedAgain;
     int clicked = 0;
 
-    for (size_t i = 0; i < count; ++i)
+    for (const auto inHostWindow : { false, true })
     {
-        FocusScene s (false);
-        auto& control = *buttonsAndMenus (s.editor())[i];
-        const auto name = describe (control, s.editor());
-        SCOPED_TRACE (name);
-
-        // Load is the one control whose click opens a window of its own (the
-        // file dialog); Clean is a button of the same kind, and is clicked.
-        if (control.getName() == "load")
-            continue;
-
-        ++clicked;
-
-        // Still a Tab stop: the keys reach it when the user asks.
-        EXPECT_TRUE (s.isStop (&control)) << "Tab passes " << name << " by";
-
-        for (const auto before : { Before::nobody, Before::itselfByTab, Before::knobByClick })
+        for (size_t i = 0; i < count; ++i)
         {
-            SCOPED_TRACE (before == Before::nobody ? "nothing focused before" :
-                          before == Before::itselfByTab ? "the control chosen by Tab before" : "Glide clicked before");
+            FocusScene s (inHostWindow);
+            auto& control = *buttonsAndMenus (s.editor())[i];
+            const auto name = describe (control, s.editor());
+            SCOPED_TRACE (name + (inHostWindow ? ", in a host's window" : ", the editor alone on the desktop"));
 
-            if (before == Before::itselfByTab)
-                control.grabKeyboardFocus();
-            else if (before == Before::knobByClick)
-                clickGlide (s);
+            // Load is the one control whose click opens a window of its own (the
+            // file dialog); Clean is a button of the same kind, and is clicked.
+            if (control.getName() == "load")
+                continue;
 
-            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent() == nullptr, before == Before::nobody);
-            s.clickCentre (control);
-            closeMenus();
+            clicked += inHostWindow ? 0 : 1;
 
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-            EXPECT_FALSE (s.isStop (focused)) << (focused != nullptr ? describe (*focused, s.editor()) : juce::String())
-                                               << " has the focus after the click";
+            // Still a Tab stop: the keys reach it when the user asks.
+            EXPECT_TRUE (s.isStop (&control)) << "Tab passes " << name << " by";
 
-            const EditorState state (s.h);
-            const auto returnUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::returnKey));
-            const auto spaceUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
-            messageloop::deliverPosted();   // a button's click from Return comes as a message, a menu opens later
-            const auto changed = ! (EditorState (s.h) == state);
-            EXPECT_FALSE (returnUsed || spaceUsed || changed) << "Return " << (returnUsed ? "was" : "was not") << " used, space "
-                                                               << (spaceUsed ? "was" : "was not") << ", and they "
-                                                               << (changed ? "changed something" : "changed nothing");
-            if (changed)
-                pressedAgain.addIfNotAlreadyThere (name);
+            for (const auto before : { Before::nobody, Before::itselfByTab, Before::knobByClick })
+            {
+                SCOPED_TRACE (before == Before::nobody ? "nothing focused before" :
+                              before == Before::itselfByTab ? "the control chosen by Tab before" : "Glide clicked before");
 
-            closeMenus();
+                if (before == Before::itselfByTab)
+                    control.grabKeyboardFocus();
+                else if (before == Before::knobByClick)
+                    clickGlide (s);
+
+                ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent() == nullptr, before == Before::nobody);
+
+                // A menu's middle is its text, a child; its arrow end is the box
+                // itself (a case above clicks the middle).
+                const auto bounds = control.getLocalBounds().toFloat();
+                const auto at = dynamic_cast<juce::ComboBox*> (&control) != nullptr
+                                    ? juce::Point { bounds.getRight() - 2.0f, bounds.getCentreY() }
+                                    : bounds.getCentre();
+                auto* hit = s.window().getComponentAt (s.window().getLocalPoint (&control, at).roundToInt());
+                ASSERT_TRUE (hit == &control || control.isParentOf (hit)) << "the click would land elsewhere";
+                editortest::click (control, at);
+                closeMenus();
+
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                EXPECT_FALSE (s.isStop (focused)) << (focused != nullptr ? describe (*focused, s.editor()) : juce::String())
+                                                   << " has the focus after the click";
+
+                const EditorState state (s.h);
+                const auto returnUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::returnKey));
+                const auto spaceUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+                messageloop::deliverPosted();   // a button's click from Return comes as a message, a menu opens later
+                const auto changed = ! (EditorState (s.h) == state);
+                EXPECT_FALSE (returnUsed || spaceUsed || changed) << "Return " << (returnUsed ? "was" : "was not") << " used, space "
+                                                                   << (spaceUsed ? "was" : "was not") << ", and they "
+                                                                   << (changed ? "changed something" : "changed nothing");
+                if (changed)
+                    pressedAgain.addIfNotAlreadyThere (name);
+
+                closeMenus();
+            }
         }
     }
 
