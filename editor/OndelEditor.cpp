@@ -214,6 +214,7 @@ void OndelEditor::addChoice (const juce::String& parameterID, const juce::String
         auto box = std::make_unique<juce::ComboBox>();
         box->addItemList (labels, 1);
         box->setJustificationType (juce::Justification::centred);
+        box->setMouseClickGrabsKeyboardFocus (false);   // Return would open the menu again
         comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
             processorRef.parameters, parameterID, *box));
         qx::layout::tagParameterView (*box, parameterID, {});
@@ -240,6 +241,7 @@ void OndelEditor::addToggle (const juce::String& parameterID, const juce::String
     auto button = std::make_unique<juce::TextButton> (caption);
     button->setButtonText (caption);
     button->setClickingTogglesState (true);
+    button->setMouseClickGrabsKeyboardFocus (false);   // Return would flip it back
 
     if (processorRef.parameters.getParameter (parameterID) != nullptr)
         buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (

@@ -13,6 +13,7 @@ ChoiceButtons::ChoiceButtons (const juce::StringArray& labels, bool isToggleRow)
         auto button = std::make_unique<juce::TextButton> (labels[i]);
         button->setClickingTogglesState (true);
         button->getProperties().set ("qxCompactChoice", true);
+        button->setMouseClickGrabsKeyboardFocus (false);   // Tab, not a click, gives it the keys
 
         // Joined edges make the row read as one control: only its ends are rounded.
         int edges = 0;

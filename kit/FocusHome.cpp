@@ -54,6 +54,45 @@ FocusHome::FocusHome()
     setAccessible (false);
 }
 
+FocusHome::~FocusHome()
+{
+    watch (nullptr);
+}
+
+void FocusHome::parentHierarchyChanged()
+{
+    watch (getParentComponent());
+}
+
+void FocusHome::watch (juce::Component* window)
+{
+    if (window == watched.getComponent())
+        return;
+
+    if (watched != nullptr)
+        watched->removeMouseListener (&presses);
+
+    watched = window;
+
+    if (watched != nullptr)
+        watched->addMouseListener (&presses, true);
+}
+
+// Runs after the pressed component's own mouseDown, so a knob's caption has
+// already handed the focus to its knob.
+void FocusHome::PressWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.originalComponent;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    const auto keptByControl = focused != nullptr && pressed != home.watched.getComponent()
+                               && (focused == pressed || pressed->isParentOf (focused))
+                               && focused->getWantsKeyboardFocus() && focused->getMouseClickGrabsKeyboardFocus();
+
+    if (! keptByControl && focused != &home && home.isShowing())
+        home.grabKeyboardFocus();
+}
+
 std::unique_ptr<juce::ComponentTraverser> FocusHome::createTraverser()
 {
     return std::make_unique<HomeTraverser> (*this);

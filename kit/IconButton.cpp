@@ -155,6 +155,8 @@ IconGlyph makeIconGlyph (int icon, juce::Rectangle<float> box, float k)
 IconButton::IconButton (const juce::String& name)
     : juce::Button (name)
 {
+    // Tab reaches it, a click gives it no keys: Return would press it again.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 IconButton::~IconButton() = default;

@@ -80,6 +80,7 @@ std::unique_ptr<juce::Component> SourceBar::makeWidget (const layout::SourceItem
             auto box = std::make_unique<juce::ComboBox>();
             box->addItemList (item.choices, 1);
             box->setTextWhenNothingSelected (item.text);
+            box->setMouseClickGrabsKeyboardFocus (false);   // Return would open the menu again
             box->onChange = [this, id, b = box.get()]
             {
                 if (onChoice)
@@ -144,6 +145,7 @@ std::unique_ptr<juce::Component> SourceBar::makeWidget (const layout::SourceItem
     }
 
     auto button = std::make_unique<juce::TextButton> (item.text);
+    button->setMouseClickGrabsKeyboardFocus (false);   // Return would press it again
     button->onClick = [this, id]
     {
         if (onAction)

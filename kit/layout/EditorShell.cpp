@@ -36,11 +36,6 @@ std::unique_ptr<juce::ComponentTraverser> EditorShell::createKeyboardFocusTraver
     return focusHome.createTraverser();
 }
 
-void EditorShell::mouseDown (const juce::MouseEvent&)
-{
-    focusHome.grabKeyboardFocus();
-}
-
 const layout::Result& EditorShell::getLayoutResult() const
 {
     return layout;

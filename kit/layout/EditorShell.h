@@ -19,9 +19,10 @@ namespace qx
     A derived editor builds and tags its controls, then calls initialiseShell();
     its resized() places the help bar and the dice buttons.
 
-    A control gets the keyboard focus only when the user gives it one (a click
-    on it, Tab); focus that comes to the window by itself stays off the
-    controls, so Return and space reach the host. */
+    A control gets the keyboard focus only when the user gives it one (Tab,
+    or a click or drag on a knob); focus that comes to the window by itself,
+    and any other press in it, leave the controls without it, so Return and
+    space reach the host. */
 class EditorShell : public juce::AudioProcessorEditor,
                     public layout::Editor
 {
@@ -35,11 +36,6 @@ public:
     /** Keeps the keyboard focus that no one gave a control at the window's
         home, and leaves the home out of the Tab order. */
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
-
-    /** A press on the window's own background takes the focus off any control
-        (the framework leaves it, the window being the parent of them all);
-        a derived editor that handles presses calls this too. */
-    void mouseDown (const juce::MouseEvent&) override;
 
     /** Rolls the listed parameters, in the processor's order: continuous ones
         move by up to 30 % of their range, choices change now and then (3 in 10),

@@ -34,7 +34,28 @@ int visiblyDifferentPixels (const juce::Image& a, const juce::Image& b)
     return n;
 }
 
-/** What a key could change: parameters, vary ranges, the sample, selection, page, dialog. */
+/** Calls `visit` on every component inside `parent`, parents before their children. */
+void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit)
+{
+    for (auto* child : parent.getChildren())
+    {
+        visit (*child);
+        forEachDescendant (*child, visit);
+    }
+}
+
+bool anyMenuOpen (juce::Component& window)
+{
+    bool open = false;
+    forEachDescendant (window, [&] (juce::Component& c)
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+            open = open || box->isPopupActive();
+    });
+    return open;
+}
+
+/** What a key could change: parameters, vary ranges, the sample, selection, page, dialog, menus. */
 struct EditorState
 {
     explicit EditorState (EditorHarness& h)
@@ -55,12 +76,14 @@ struct EditorState
         selectedSlice = h.processor.selectedSlice.load();
         page = h.editor->getPads().page;
         dialogOpen = h.editor->getFileChooser() != nullptr;
+        menuOpen = anyMenuOpen (*h.editor);
     }
 
     bool operator== (const EditorState& o) const
     {
         return values == o.values && varyAmounts == o.varyAmounts && record == o.record && path == o.path
-            && order == o.order && selectedSlice == o.selectedSlice && page == o.page && dialogOpen == o.dialogOpen;
+            && order == o.order && selectedSlice == o.selectedSlice && page == o.page && dialogOpen == o.dialogOpen
+            && menuOpen == o.menuOpen;
     }
 
     std::vector<float> values, varyAmounts;
@@ -68,7 +91,7 @@ struct EditorState
     juce::String path;
     std::vector<int> order;
     int selectedSlice = 0, page = 0;
-    bool dialogOpen = false;
+    bool dialogOpen = false, menuOpen = false;
 };
 
 /** A name for a stop: the parameter it belongs to, and its own name or text. */
@@ -309,6 +332,7 @@ struct FocusCase
     std::function<void (FocusScene&)> act;
     Then then;
     const char* knob = "";
+    const char* pressed = "";   // the control the case presses, shown on the sheet while nothing has the focus
 };
 
 void gainFocus (FocusScene& s)           { s.peer().handleFocusGain(); }
@@ -316,6 +340,32 @@ void clickBackground (FocusScene& s)     { editortest::click (s.editor(), editor
 void clickWaveform (FocusScene& s)       { s.clickCentre (s.editor().getWaveform()); }
 void clickInfoText (FocusScene& s)       { s.clickCentre (*s.editor().getSourceBar().getWidget ("info")); }
 void clickGlide (FocusScene& s)          { s.clickCentre (s.knob ("glide")); }
+/** A control by its parameter, or a widget of the source bar by its item. */
+juce::Component& control (FocusScene& s, const juce::String& id)
+{
+    auto* c = s.editor().getControl (id);
+    c = c != nullptr ? c : s.editor().getSourceBar().getWidget (id);
+    EXPECT_NE (c, nullptr) << "no control " << id;
+    return c != nullptr ? *c : s.editor();
+}
+
+void clickRandom (FocusScene& s)         { s.clickCentre (control (s, "random")); }
+void clickSync (FocusScene& s)           { s.clickCentre (control (s, "sync")); }
+
+/** Lets a menu the click opened (it opens a moment later) come up, then closes it. */
+void closeMenus()
+{
+    messageloop::deliverPosted();
+    juce::PopupMenu::dismissAllActiveMenus();
+    messageloop::deliverPosted();
+}
+
+void clickDelayTime (FocusScene& s)
+{
+    s.clickCentre (control (s, "delayTime"));
+    EXPECT_TRUE (anyMenuOpen (s.editor())) << "the click opened no menu";
+    closeMenus();
+}
 
 void clickPadC1 (FocusScene& s)
 {
@@ -352,18 +402,27 @@ const FocusCase focusCases[] {
     { "a click on Gain", [] (FocusScene& s) { s.clickCentre (s.knob ("gain")); }, Then::knobTakesArrows, "gain" },
     { "a click on Gain's caption", clickGainCaption, Then::knobTakesArrows, "gain" },
     { "Glide clicked, then a drag on Pitch", [] (FocusScene& s) { clickGlide (s); s.dragUp (s.knob ("pitch")); }, Then::knobTakesArrows, "pitch" },
+    { "a click on Random", clickRandom, Then::noControlFocused, "", "random" },
+    { "a click on the Sync switch", clickSync, Then::noControlFocused, "", "sync" },
+    { "a click on the delay Time menu, then the menu closed", clickDelayTime, Then::noControlFocused, "", "delayTime" },
+    { "Random chosen by Tab, then clicked",
+      [] (FocusScene& s) { control (s, "random").grabKeyboardFocus(); clickRandom (s); }, Then::noControlFocused, "", "random" },
+    { "Glide clicked, then a click on the Sync switch", [] (FocusScene& s) { clickGlide (s); clickSync (s); },
+      Then::noControlFocused, "", "sync" },
+    { "a click on Random, then Tab", [] (FocusScene& s) { clickRandom (s); pressTab (s, false); }, Then::firstStopFocused },
     { "the window gains the focus, then Tab", [] (FocusScene& s) { gainFocus (s); pressTab (s, false); }, Then::firstStopFocused },
     { "a click on the waveform, then shift-Tab", [] (FocusScene& s) { clickWaveform (s); pressTab (s, true); }, Then::lastStopFocused },
 };
 
 /** Checks what the case leaves, and adds to the sheet the focused stop (or
-    "Load", where focus nobody chose used to go) without and with the focus. */
+    the pressed control, or "Load", where focus nobody chose used to go)
+    without and with the focus. */
 void check (FocusScene& s, const FocusCase& c, std::vector<juce::Image>& sheet)
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     const auto focusedName = focused != nullptr ? describe (*focused, s.editor()) : juce::String ("nothing");
     const auto onStop = s.isStop (focused);
-    auto* shown = onStop ? focused : s.editor().getSourceBar().getWidget ("load");
+    auto* shown = onStop ? focused : &control (s, *c.pressed != 0 ? c.pressed : "load");
     const auto addToSheet = [&] (const FocusMark& mark)
     {
         const auto area = s.editor().getLocalArea (shown, shown->getLocalBounds());
@@ -430,5 +489,101 @@ TEST (EditorFocus, OnlyTheKnobsTheUserTouchesAndTabTakeTheFocusFromAClickOrTheWi
 
         kittest::saveScreenshot (stack (sheet), inHostWindow ? "editor-focus-after-input-host-window" : "editor-focus-after-input");
     }
+}
+//==============================================================================
+/** Every button and menu of the window, in the order of its tree. The pad
+    grid's own buttons, which turn the page and take no keys at all, are left
+    out, as are the pads (the cases above click one). */
+std::vector<juce::Component*> buttonsAndMenus (OndelEditor& e)
+{
+    std::vector<juce::Component*> found;
+    forEachDescendant (e, [&] (juce::Component& c)
+    {
+        if ((dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr)
+            && ! e.getPads().isParentOf (&c))
+            found.push_back (&c);
+    });
+    return found;
+}
+
+/** Who had the focus when a button or menu was clicked. */
+enum class Before
+{
+    nobody,          // the window as it opened
+    itselfByTab,     // the control itself, chosen by Tab
+    knobByClick      // a knob the user clicked
+};
+
+TEST (EditorFocus, AClickOnAButtonOrMenuLeavesNoControlTheFocusAndReturnAndSpaceDoNothing)
+{
+    const auto count = [] { FocusScene s (false); return buttonsAndMenus (s.editor()).size(); }();
+    ASSERT_GT (count, 30u);
+    juce::StringArray pressedAgain;
+    int clicked = 0;
+
+    for (const auto inHostWindow : { false, true })
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            FocusScene s (inHostWindow);
+            auto& control = *buttonsAndMenus (s.editor())[i];
+            const auto name = describe (control, s.editor());
+            SCOPED_TRACE (name + (inHostWindow ? ", in a host's window" : ", the editor alone on the desktop"));
+
+            // Load is the one control whose click opens a window of its own (the
+            // file dialog); Clean is a button of the same kind, and is clicked.
+            if (control.getName() == "load")
+                continue;
+
+            clicked += inHostWindow ? 0 : 1;
+
+            // Still a Tab stop: the keys reach it when the user asks.
+            EXPECT_TRUE (s.isStop (&control)) << "Tab passes " << name << " by";
+
+            for (const auto before : { Before::nobody, Before::itselfByTab, Before::knobByClick })
+            {
+                SCOPED_TRACE (before == Before::nobody ? "nothing focused before" :
+                              before == Before::itselfByTab ? "the control chosen by Tab before" : "Glide clicked before");
+
+                if (before == Before::itselfByTab)
+                    control.grabKeyboardFocus();
+                else if (before == Before::knobByClick)
+                    clickGlide (s);
+
+                ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent() == nullptr, before == Before::nobody);
+
+                // A menu's middle is its text, a child; its arrow end is the box
+                // itself (a case above clicks the middle).
+                const auto bounds = control.getLocalBounds().toFloat();
+                const auto at = dynamic_cast<juce::ComboBox*> (&control) != nullptr
+                                    ? juce::Point { bounds.getRight() - 2.0f, bounds.getCentreY() }
+                                    : bounds.getCentre();
+                auto* hit = s.window().getComponentAt (s.window().getLocalPoint (&control, at).roundToInt());
+                ASSERT_TRUE (hit == &control || control.isParentOf (hit)) << "the click would land elsewhere";
+                editortest::click (control, at);
+                closeMenus();
+
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                EXPECT_FALSE (s.isStop (focused)) << (focused != nullptr ? describe (*focused, s.editor()) : juce::String())
+                                                   << " has the focus after the click";
+
+                const EditorState state (s.h);
+                const auto returnUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::returnKey));
+                const auto spaceUsed = editortest::press (s.window(), juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));
+                messageloop::deliverPosted();   // a button's click from Return comes as a message, a menu opens later
+                const auto changed = ! (EditorState (s.h) == state);
+                EXPECT_FALSE (returnUsed || spaceUsed || changed) << "Return " << (returnUsed ? "was" : "was not") << " used, space "
+                                                                   << (spaceUsed ? "was" : "was not") << ", and they "
+                                                                   << (changed ? "changed something" : "changed nothing");
+                if (changed)
+                    pressedAgain.addIfNotAlreadyThere (name);
+
+                closeMenus();
+            }
+        }
+    }
+
+    EXPECT_TRUE (pressedAgain.isEmpty()) << "Return or space pressed " << pressedAgain.size() << " of " << clicked
+                                         << " buttons and menus again after a click: " << pressedAgain.joinIntoString (", ");
 }
 } // namespace

@@ -375,7 +375,7 @@ std::string focusedButton()
     return b != nullptr ? "\"" + b->getButtonText().toStdString() + "\"" : std::string();
 }
 
-TEST (EditorWindow, ClicksOnTheViewsAndPageButtonsFocusNoButton)
+TEST (EditorWindow, ClicksOnTheViewsPageButtonsAndTogglesFocusNoButton)
 {
     EditorHarness h;
     h.parameter ("sliceCount").setValueNotifyingHost (h.parameter ("sliceCount").convertTo0to1 (3.0f));
@@ -408,10 +408,16 @@ TEST (EditorWindow, ClicksOnTheViewsAndPageButtonsFocusNoButton)
     click (e, background);
     EXPECT_EQ (focusedButton(), "") << "after a click on the background";
 
-    // The window does take the focus: a toggle still gets it from a click.
+    // The window does take the focus: a knob still gets it from a click, and
+    // a click on a toggle then takes it off the knob without keeping it.
+    auto& glide = dynamic_cast<ondel::Knob&> (*e.getControl ("glide")).slider;
+    click (glide, glide.getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &glide);
+
     auto& sync = *e.getControl ("sync");
     click (sync, sync.getLocalBounds().getCentre().toFloat());
-    EXPECT_EQ (focusedButton(), "\"Sync\"");
+    EXPECT_EQ (focusedButton(), "") << "after a click on a toggle";
+    EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &glide);
 }
 
 //==============================================================================

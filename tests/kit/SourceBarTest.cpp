@@ -259,6 +259,36 @@ TEST (KitSourceBar, ClicksAndChoicesAreReportedByItemID)
     EXPECT_EQ (actions.size(), 5);
 }
 
+/** The bar's buttons and menus, those inside choice rows included. */
+void collectButtonsAndMenus (juce::Component& parent, std::vector<juce::Component*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+            found.push_back (child);
+
+        collectButtonsAndMenus (*child, found);
+    }
+}
+
+// Return and space press what has the keys: a click must not hand them to a
+// button or menu, or they would press it again; Tab still does.
+TEST (KitSourceBar, EveryButtonAndMenuTakesTheKeysFromTabButNotFromAClick)
+{
+    qx::SourceBar bar (everyKind());
+    std::vector<juce::Component*> found;
+    collectButtonsAndMenus (bar, found);
+    ASSERT_EQ (found.size(), 13u);   // load, pick, bare, knobby, three in mode, two in flags, four icons
+
+    for (auto* c : found)
+    {
+        auto* button = dynamic_cast<juce::Button*> (c);
+        SCOPED_TRACE (c->getName() + " " + (button != nullptr ? button->getButtonText() : juce::String()));
+        EXPECT_TRUE (c->getWantsKeyboardFocus());
+        EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus());
+    }
+}
+
 TEST (KitSourceBar, ItemTextsReplaceButtonLabelAndComboBoxTexts)
 {
     qx::SourceBar bar (everyKind());
