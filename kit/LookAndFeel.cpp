@@ -414,6 +414,15 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     {
         g.setColour (colour (9));
         g.strokePath (shape (0.5f, 0.5f, W, H), juce::PathStrokeType (theme::focusRingThickness));
+
+        // A toggled body is filled in the ring's own colour: a ring inside it,
+        // in the caption's colour, shows where Tab stands.
+        if (toggled)
+        {
+            g.setColour (buttonTextColour (button).withMultipliedAlpha (a));
+            g.strokePath (shape (2.5f, 2.5f, juce::jmax (W - 4.0f, 0.0f), juce::jmax (B - 4.0f, 0.0f)),
+                          juce::PathStrokeType (theme::focusRingThickness));
+        }
     }
 }
 

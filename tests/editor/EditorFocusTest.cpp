@@ -23,12 +23,18 @@ constexpr int visibleChannelStep = 40;
 /** A focus mark is a ring or an outline: dozens of pixels, never one or two. */
 constexpr int visibleMarkPixels = 40;
 
-int visiblyDifferentPixels (const juce::Image& a, const juce::Image& b)
+/** The ring inside the smallest selected choice button at the smallest size. */
+constexpr int visibleInnerMarkPixels = 20;
+
+/** Within area when given: the help line, elsewhere in the window, changes
+    with the focus too. */
+int visiblyDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
 {
+    area = area.isEmpty() ? a.getBounds() : area.getIntersection (a.getBounds());
     int n = 0;
 
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
             n += kittest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) >= visibleChannelStep ? 1 : 0;
 
     return n;
@@ -183,8 +189,15 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
         ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), c);
 
         const auto marked = visiblyDifferentPixels (focused, plain);
-        rows.push_back (sheetRow (plain, focused, e.getLocalArea (c, c->getLocalBounds())));
+        const auto area = e.getLocalArea (c, c->getLocalBounds());
+        rows.push_back (sheetRow (plain, focused, area));
         order.add (name + " (" + juce::String (marked) + ")");
+
+        // A selected button's body has the ring's own colour: its mark must
+        // show inside the body, not only where the ring leaves it.
+        if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getToggleState())
+            EXPECT_GE (visiblyDifferentPixels (focused, plain, area.reduced (2)), visibleInnerMarkPixels)
+                << name << ", selected, shows its focus only at its rim";
 
         if (marked < visibleMarkPixels)
         {
