@@ -73,6 +73,23 @@ int soundingVoices (const OndelProcessor& processor)
     return harness::countVoices (processor, [] (const ondel::Voice& v) { return v.isSounding(); });
 }
 
+/** One block with a note-on for every slice (none when withNotes is false),
+    then blocks enough for every stage to be at work. */
+void startVoices (OndelProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool withNotes)
+{
+    if (withNotes)
+        for (int note = firstNote; note < firstNote + numSlices; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        midi.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+
 void BM_ProcessBlock (benchmark::State& state, Scenario scenario)
 {
     OndelProcessor processor;
@@ -93,17 +110,7 @@ void BM_ProcessBlock (benchmark::State& state, Scenario scenario)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    if (scenario != Scenario::noSample)
-        for (int note = firstNote; note < firstNote + numSlices; ++note)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    processor.processBlock (buffer, midi);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-    {
-        midi.clear();
-        processor.processBlock (buffer, midi);
-    }
+    startVoices (processor, buffer, midi, scenario != Scenario::noSample);
 
     for (auto _ : state)
     {
@@ -132,16 +139,7 @@ void BM_BlockAfterBypass (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (int note = firstNote; note < firstNote + numSlices; ++note)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-
-    processor.processBlock (buffer, midi);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-    {
-        midi.clear();
-        processor.processBlock (buffer, midi);
-    }
+    startVoices (processor, buffer, midi, true);
 
     for (auto _ : state)
     {

@@ -917,6 +917,21 @@ void playSlowSine (ProcessorHarness& h, bool loop)
     h.render (4800, { { 0, noteOn (36) } });
 }
 
+/** A note after the slow sine's, as it plays. */
+juce::AudioBuffer<float> playFresh (ProcessorHarness& h)
+{
+    return h.render (9600, { { 0, noteOn (37) } });
+}
+
+/** The level of that note where no tape stop was ever pressed. */
+float freshNoteLevelWithoutATapeStop()
+{
+    ProcessorHarness reference (bypassRate, bypassBlockSize);
+    playSlowSine (reference, false);
+    reference.render (4800, { { 0, noteOff (36) } });
+    return fixtures::rms (playFresh (reference), 0);
+}
+
 struct BypassCase
 {
     const char* name;
@@ -982,12 +997,7 @@ TEST (Block, BypassStartsNothingAndPadsReleaseThroughIt)
 
 TEST (Block, ATapeStopLetGoWhileBypassedNoLongerHoldsTheInstrument)
 {
-    const auto playFresh = [] (ProcessorHarness& h) { return h.render (9600, { { 0, noteOn (37) } }); };
-
-    ProcessorHarness reference (bypassRate, bypassBlockSize);
-    playSlowSine (reference, false);
-    reference.render (4800, { { 0, noteOff (36) } });
-    const auto expected = fixtures::rms (playFresh (reference), 0);
+    const auto expected = freshNoteLevelWithoutATapeStop();
     ASSERT_GT (expected, 0.3f);
 
     ProcessorHarness h (bypassRate, bypassBlockSize);
@@ -1187,12 +1197,7 @@ TEST (Block, SwitchNotesPressedWhileBypassedAreDroppedAndHeldOnesStayHeld)
 
 TEST (Block, ATapeStopPressedWhileBypassedLeavesTheNextNoteAtFullLevel)
 {
-    const auto playFresh = [] (ProcessorHarness& h) { return h.render (9600, { { 0, noteOn (37) } }); };
-
-    ProcessorHarness reference (bypassRate, bypassBlockSize);
-    playSlowSine (reference, false);
-    reference.render (4800, { { 0, noteOff (36) } });
-    const auto expected = fixtures::rms (playFresh (reference), 0);
+    const auto expected = freshNoteLevelWithoutATapeStop();
     ASSERT_GT (expected, 0.3f);
 
     ProcessorHarness h (bypassRate, bypassBlockSize);
