@@ -1,7 +1,9 @@
 // How long a damaged MP3 holds the loader: frames far apart over zeros, and
 // a real file with every other 16 kB zeroed, as a partly downloaded file
 // looks. Each load is timed once: the files are large and the cost is in
-// seconds when the frame walk reads badly.
+// seconds when the frame walk reads badly. Beside them, an honest 600 s file
+// loaded, and decoded by the framework's reader in one call, shows what the
+// loader's short MP3 reads cost.
 
 #include "engine/OndelProcessor.h"
 #include "tests/support/AudioFixtures.h"
@@ -58,6 +60,26 @@ juce::File writeHalfZeroed()
     return file;
 }
 
+/** The half-zeroed file's source before the damage, and a 44.1 kHz stereo
+    VBR one of the same length (lame -V 2): what a long loop or set is. */
+juce::File writeHonest (bool stereoVbr)
+{
+    static const juce::File files[2] = {
+        []
+        {
+            const auto f = fixtures::makeTempFile ("honest-22k.mp3");
+            return fixtures::writeMp3 (f, fixtures::makeNoise (1, 600 * 22050, 0.3f), 22050.0, 64) ? f : juce::File();
+        }(),
+        []
+        {
+            const auto f = fixtures::makeTempFile ("honest-44k-vbr.mp3");
+            return fixtures::writeMp3 (f, fixtures::makeNoise (2, 600 * 44100, 0.3f), 44100.0, { "-V", "2" })
+                       ? f : juce::File();
+        }()
+    };
+    return files[stereoVbr ? 1 : 0];
+}
+
 void loadOnce (benchmark::State& state, const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -76,9 +98,35 @@ void loadOnce (benchmark::State& state, const juce::File& file)
     state.counters["fileMB"] = (double) file.getSize() / 1.0e6;
 }
 
+/** The framework's reader alone, its claimed length in one read. */
+void decodeInOneRead (benchmark::State& state, const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        state.SkipWithError ("no fixture (lame missing?)");
+        return;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
 void BM_LoadSparseMpeg25Frames (benchmark::State& state) { loadOnce (state, writeSparseFrames()); }
 void BM_LoadHalfZeroedMp3 (benchmark::State& state) { loadOnce (state, writeHalfZeroed()); }
 
+void BM_LoadHonestMp3 (benchmark::State& state) { loadOnce (state, writeHonest (state.range (0) != 0)); }
+void BM_DecodeHonestMp3InOneRead (benchmark::State& state) { decodeInOneRead (state, writeHonest (state.range (0) != 0)); }
+
 BENCHMARK (BM_LoadSparseMpeg25Frames)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (BM_LoadHalfZeroedMp3)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (BM_LoadHonestMp3)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (BM_DecodeHonestMp3InOneRead)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kSecond)->UseRealTime();
 } // namespace
