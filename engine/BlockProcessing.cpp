@@ -49,8 +49,9 @@ void OndelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     forcedFx.fill (false);
     // Everything is forgotten and every voice stopped already.
     resumeAfterBypassPending = false;
-    fadeInLength = fadeInDone = 0;
+    hostResetPending.store (false);
     preparedBlockSize = juce::jmax (samplesPerBlock, 1);
+    resumeScratch.setSize (2, preparedBlockSize);
     pieceMidi.ensureSize (pieceMidiBytes);
     prepared.store (true, std::memory_order_release);
 }
@@ -259,8 +260,6 @@ bool OndelProcessor::playPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     if (const auto* sample = audioSampleData.get(); sample != nullptr && sample->getNumSlices() > 0)
         playVoices (buffer, midi, *sample);
 
-    // Before the effects, so that the delay does not echo the step either.
-    fadeInAfterBypass (buffer);
     midi.clear();
 
     masterEffects.process (buffer, makeMasterEffectsParams (ppq));
@@ -317,6 +316,7 @@ void OndelProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
+    applyHostReset();
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 
     if (resumeAfterBypassPending)
@@ -362,6 +362,23 @@ void OndelProcessor::handOverOwnBlock (juce::AudioBuffer<float>& buffer, juce::A
     buffer.setDataToReferTo (own.getArrayOfWritePointers(), own.getNumChannels(), own.getNumSamples());
 }
 
+void OndelProcessor::reset()
+{
+    hostResetPending.store (true, std::memory_order_release);
+}
+
+void OndelProcessor::applyHostReset()
+{
+    // What sounded when the host stopped, voices and tails, would come back
+    // frozen, with a click, when it starts again.
+    if (! hostResetPending.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    stopAllVoices();
+    masterEffects.reset();
+    outputChain.reset();
+}
+
 void OndelProcessor::resumeAfterBypass()
 {
     resumeAfterBypassPending = false;
@@ -371,24 +388,15 @@ void OndelProcessor::resumeAfterBypass()
     masterEffects.reset();
     outputChain.reset();
 
-    // A voice held through the bypass comes back mid-waveform.
-    const auto anyHeld = std::any_of (voices.begin(), voices.end(), [] (const ondel::Voice& v) { return v.active; });
-    fadeInLength = anyHeld ? juce::jmax (1, juce::roundToInt (fadeInSeconds * hostSampleRate)) : 0;
-    fadeInDone = 0;
-}
+    // A voice held through the bypass comes back mid-waveform. It fades in
+    // before the effects, so that the delay does not echo the step either.
+    const auto fadeLength = juce::jmax (1, juce::roundToInt (fadeInSeconds * hostSampleRate));
 
-void OndelProcessor::fadeInAfterBypass (juce::AudioBuffer<float>& buffer)
-{
-    if (fadeInDone >= fadeInLength)
-        return;
-
-    const auto n = juce::jmin (buffer.getNumSamples(), fadeInLength - fadeInDone);
-    const auto step = 1.0f / (float) fadeInLength;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGainRamp (channel, 0, n, (float) fadeInDone * step, (float) (fadeInDone + n) * step);
-
-    fadeInDone += n;
+    for (auto& v : voices)
+    {
+        v.resumeFadeLength = v.active ? fadeLength : 0;
+        v.resumeFadeDone = 0;
+    }
 }
 
 void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -402,6 +410,7 @@ void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
+    applyHostReset();
     resumeAfterBypassPending = true;
 
     // Silent, but what the MIDI says about what is held still counts: a note,

@@ -86,8 +86,12 @@ void MasterEffects::prepare (double newSampleRate)
 
     grainWindow.assign (static_cast<size_t> (0.3 * newSampleRate) + 1, 0.0f);
     reset();
-    // A shutter switched on right after preparing freezes at once, as it always has.
+    // Effects switched on right after preparing start as they always have:
+    // the shutter freezes at once, grains reach back over the cleared
+    // history, the gate fades in.
     heardSinceReset = ring.getNumSamples();
+    grainHeard = grainSource.getNumSamples();
+    settleGate = false;
 }
 
 void MasterEffects::reset() noexcept
@@ -100,6 +104,8 @@ void MasterEffects::reset() noexcept
     ringWrite = 0;
     repeating = false;
     heardSinceReset = 0;
+    grainHeard = 0;
+    settleGate = true;
     grainCountdown = 0.0;
     gatePhase = 0.0;
     gateEnvelope = 1.0f;
@@ -175,6 +181,13 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     if (p.ppq >= 0.0)
         gatePhase = std::fmod (p.ppq / p.gateBeats, 1.0);
 
+    if (settleGate)
+    {
+        settleGate = false;
+        gateDepth.setCurrentAndTargetValue (p.gateOn ? 1.0f : 0.0f);
+        gateEnvelope = static_cast<double> (gateDuty) > gatePhase ? 1.0f : 0.0f;
+    }
+
     const double gateInc = 1.0 / std::max (spb * p.gateBeats, 1.0);
     const float gateCoef = std::exp (static_cast<float> (-1.0 / (rate * 0.002)));
 
@@ -197,6 +210,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     const int loopLen = loopLength;
     const int repeatFrom = repeatStart;
     int sourceAt = grainWrite;
+    int grainsHeard = grainHeard;
     double countdown = grainCountdown;
     double phase = gatePhase;
     float envelope = gateEnvelope;
@@ -252,6 +266,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
         // Grain cloud
         source0[sourceAt] = x;
         source1[sourceAt] = y;
+        grainsHeard += grainsHeard < srcLen ? 1 : 0;
 
         const float gw = gWet.getNextValue();
 
@@ -268,10 +283,12 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
 
                     const float r1 = rng.nextFloat();
                     int back = grainLen + static_cast<int> (static_cast<double> (r1 * grainSpray) * rate);
-                    back = std::min (back, srcLen - grainLen - 2);
+                    back = std::min ({ back, srcLen - grainLen - 2, grainsHeard - 1 });
 
+                    // Played backwards, a grain starts at its newest sample:
+                    // it must lie a whole grain back.
                     const float r2 = rng.nextFloat();
-                    slot->reverse = grainSpray * 0.4f > r2;
+                    slot->reverse = grainSpray * 0.4f > r2 && back >= grainLen - 1;
                     slot->start = (sourceAt - back + srcLen) % srcLen;
 
                     const float r3 = rng.nextFloat();
@@ -413,6 +430,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const MasterEffec
     heardSinceReset = heard;
     repeatPosition = repeatAt;
     grainWrite = sourceAt;
+    grainHeard = grainsHeard;
     grainCountdown = countdown;
     gatePhase = phase;
     gateEnvelope = envelope;

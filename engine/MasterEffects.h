@@ -59,7 +59,9 @@ public:
 
     void prepare (double newSampleRate);
     /** Forgets all sound (shutter and grain history, grains, gate, noise)
-        without allocating; every effect fades in from off again. */
+        without allocating. The shutter and grains then build on what is heard
+        afterwards, the gate comes back at full depth on its phase, and the
+        other effects fade in from off. */
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const MasterEffectsParams& p);
 
@@ -80,6 +82,12 @@ public:
     // Samples written to the shutter history since reset(): a shutter on
     // through a reset freezes only once it has heard a whole division anew.
     int heardSinceReset = 0;
+    // The same for the grain history: a grain reads no further back, so it
+    // never reads the silence the reset left.
+    int grainHeard = 0;
+    // A gate on through a reset starts at full depth, open or shut as its
+    // phase says: fading its depth in would let the shut part through.
+    bool settleGate = false;
     double grainCountdown = 0.0;
     double gatePhase = 0.0;
     float gateEnvelope = 1.0f;

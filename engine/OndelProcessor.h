@@ -33,6 +33,10 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+    /** The host has stopped processing (the VST3 wrapper calls this from
+        setProcessing): the next block starts from silence. Only sets a flag,
+        so any thread may call it. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -82,6 +86,8 @@ public:
     void stopReleasingVoices();
     void updateVoicePitches (float blockPitch, float rawPitch, double glideCoefficient, double syncRatio);
     void renderVoices (juce::AudioBuffer<float>& out, int startSample, int numSamples, const ondel::SampleData& sample);
+    /** renderVoice for a voice fading back in after a bypass. */
+    void renderFadingBack (ondel::Voice& v, const ondel::VoiceBlock& block);
     void fillSpeedBuffer (int numSamples);
 
     const ondel::Voice& getVoice (int index) const { return voices[(size_t) index]; }
@@ -131,13 +137,15 @@ private:
     double hostSampleRate = 44100.0;
     // Hosts may process before they prepare (the VST3 wrapper does not check).
     std::atomic<bool> prepared { false };
+    std::atomic<bool> hostResetPending { false };
     // A longer block plays in pieces of this length (prepareToPlay's block size).
     int preparedBlockSize = 1;
     juce::MidiBuffer pieceMidi;
     // Set by a bypassed block: the next played block starts the effect stage
     // and the output chain from silence and fades voices held through it back in.
     bool resumeAfterBypassPending = false;
-    int fadeInLength = 0, fadeInDone = 0;
+    // Where a voice fading back in after a bypass renders (prepared size, 2 channels).
+    juce::AudioBuffer<float> resumeScratch;
     // Where a block longer than the VST3 wrapper's memory is worked.
     juce::AudioBuffer<float> ownBlock;
     /** The sample attributes of a restored state whose file could not be
@@ -194,7 +202,8 @@ private:
     void publishForcedFx();
     /** The first played block after a bypass: the effect memory emptied in place. */
     void resumeAfterBypass();
-    void fadeInAfterBypass (juce::AudioBuffer<float>& buffer);
+    /** The block after a host's reset: voices stopped, the effect memory emptied. */
+    void applyHostReset();
     void playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample);
     void releaseVoicesOnly (const juce::MidiBuffer& midi);
     /** One event for the voices; without a sample, note-ons are dropped. */

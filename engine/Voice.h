@@ -34,6 +34,10 @@ struct Voice
     float targetSemitones = 0.0f;
     float varyPitchOffset = 0.0f;
     bool varyApplied = false;
+    // Held through a bypass, the voice comes back mid-waveform: it fades in
+    // over this many samples, of which resumeFadeDone have played.
+    int resumeFadeLength = 0;
+    int resumeFadeDone = 0;
 
     void updatePitchRatio() noexcept
     {

@@ -24,6 +24,7 @@ void hardStop (ondel::Voice& v)
 {
     v.active = false;
     v.releasing = false;
+    v.resumeFadeLength = v.resumeFadeDone = 0;
     v.envelope.reset();
 }
 
@@ -175,6 +176,7 @@ void OndelProcessor::noteOn (int note, float velocity, const ondel::SampleData& 
     v.envelope.noteOn();
     v.active = true;
     v.releasing = false;
+    v.resumeFadeLength = v.resumeFadeDone = 0;
 }
 
 void OndelProcessor::noteOff (int note)
@@ -244,8 +246,53 @@ void OndelProcessor::renderVoices (juce::AudioBuffer<float>& out, int startSampl
                                     numSamples };
 
     for (auto& v : voices)
-        if (v.active)
+    {
+        if (! v.active)
+            continue;
+
+        if (v.resumeFadeDone < v.resumeFadeLength)
+            renderFadingBack (v, block);
+        else
             ondel::renderVoice (v, block);
+    }
+}
+
+void OndelProcessor::renderFadingBack (ondel::Voice& v, const ondel::VoiceBlock& block)
+{
+    // Rendered apart and faded before it is added: a note started since the
+    // bypass keeps its own attack.
+    const auto capacity = resumeScratch.getNumSamples();
+
+    for (int done = 0; done < block.numSamples && capacity > 0;)
+    {
+        const auto n = juce::jmin (capacity, block.numSamples - done);
+        auto* left = resumeScratch.getWritePointer (0);
+        auto* right = block.outRight != nullptr ? resumeScratch.getWritePointer (1) : nullptr;
+        juce::FloatVectorOperations::clear (left, n);
+
+        if (right != nullptr)
+            juce::FloatVectorOperations::clear (right, n);
+
+        ondel::renderVoice (v, { block.left, block.right, block.length, block.speeds + done, block.gains + done,
+                                 left, right, n });
+
+        const auto step = 1.0f / (float) juce::jmax (1, v.resumeFadeLength);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto gain = juce::jmin (1.0f, (float) (v.resumeFadeDone + i) * step);
+            block.outLeft[done + i] += gain * left[i];
+
+            if (right != nullptr)
+                block.outRight[done + i] += gain * right[i];
+        }
+
+        v.resumeFadeDone = juce::jmin (v.resumeFadeLength, v.resumeFadeDone + n);
+        done += n;
+
+        if (! v.active)
+            break;
+    }
 }
 
 namespace

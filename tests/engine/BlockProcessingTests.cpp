@@ -1175,6 +1175,122 @@ TEST_P (BlockBypassHeldNote, ComesBackWithoutAStepAndPlaysOnAsWithoutTheBypass)
 
 INSTANTIATE_TEST_SUITE_P (Block, BlockBypassHeldNote, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+TEST (Block, ANoteStartedAsABypassEndsKeepsItsAttackWhileAHeldOneFadesBackIn)
+{
+    // Note 36 held through the bypass, note 37 struck on the first sample after it.
+    const auto play = [] (bool strike)
+    {
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        playSlowSine (h, true);
+        renderBypassed (h, 8, {});
+        return h.render (960, strike ? std::vector<Event> { { 0, noteOn (37) } } : std::vector<Event> {});
+    };
+
+    const auto both = play (true);
+    const auto heldAlone = play (false);
+
+    ProcessorHarness fresh (bypassRate, bypassBlockSize);
+    playSlowSine (fresh, true);
+    fresh.render (4800, { { 0, noteOff (36) } });
+    fresh.render (48000);
+    ASSERT_EQ (fresh.countActive(), 0);
+    const auto struckAlone = fresh.render (960, { { 0, noteOn (37) } });
+    ASSERT_GT (harness::peak (struckAlone, 0, 0, 48), 0.05f);
+
+    // What the struck note adds is its own attack, unfaded, from the first sample.
+    for (int k = 0; k < both.getNumSamples(); ++k)
+        ASSERT_NEAR (both.getSample (0, k) - heldAlone.getSample (0, k), struckAlone.getSample (0, k), 1.0e-3f)
+            << "sample " << k;
+
+    EXPECT_LT (harness::peak (heldAlone, 0, 0, 4), 0.1f * 0.5f);
+}
+
+TEST (Block, AGateOnThroughABypassIsShutInItsShutPartFromTheFirstSample)
+{
+    // The transport holds the gate in the shut half of its cycle at every block start.
+    const auto play = [] (bool bypass)
+    {
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.playHead.playing = true;
+        const auto beats = ondel::syncDivisionToBeats (h.processor.getRawValue (ids::gateDiv));
+        h.playHead.ppq = beats * (0.5 + 0.5 * h.processor.getRawValue (ids::gateDuty)) + 4.0;
+        playSlowSine (h, true);
+        h.setParameter (ids::gateFx, 1.0f);
+        h.render (9600);
+
+        if (bypass)
+            renderBypassed (h, 8, {});
+
+        return h.render (1200);
+    };
+
+    const auto shut = play (false);
+    const auto after = play (true);
+    ASSERT_LT (shut.getRMSLevel (0, 0, 1200), 1.0e-3f);
+    EXPECT_LT (after.getRMSLevel (0, 0, 1200), 1.0e-3f);
+    EXPECT_LT (peakOfBoth (after), 1.0e-2f);
+}
+
+TEST (Block, AGrainCloudOnThroughABypassPlaysAtOnceFromWhatItHearsAfter)
+{
+    // Fully wet: a grain that reads the history the bypass emptied is a dropout.
+    const auto play = [] (bool bypass)
+    {
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.processor.seedRandomDrawsForTesting (11);
+        h.setParameter (ids::grainMix, 1.0f);
+        h.setParameter (ids::grainSpray, 1.0f);
+        playSlowSine (h, true);
+        h.setParameter (ids::grain, 1.0f);
+        h.render (48000);
+
+        if (bypass)
+            renderBypassed (h, 8, {});
+
+        return h.render (14400);
+    };
+
+    const auto through = play (false);
+    const auto after = play (true);
+
+    // Every 25 ms past the wet mix's own fade-in holds about as much sound as without the bypass.
+    constexpr int window = 1200;
+    const auto reference = through.getRMSLevel (0, 2 * window, through.getNumSamples() - 2 * window);
+    ASSERT_GT (reference, 0.1f);
+
+    for (int start = 2 * window; start + window <= after.getNumSamples(); start += window)
+        EXPECT_GT (after.getRMSLevel (0, start, window), 0.5f * reference) << "from sample " << start;
+}
+
+TEST (Block, AHostsResetStopsWhatSoundedAndTheNextBlocksStartFromSilence)
+{
+    // A looping note held and echoes ringing when the host stops processing;
+    // the reset comes on a played block, or while bypassed.
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed);
+        ProcessorHarness h (bypassRate, bypassBlockSize);
+        h.setParameter (ids::delayMix, 0.5f);
+        h.setParameter (ids::delayFeedback, 0.9f);
+        playSlowSine (h, true);
+        h.render (9600);
+
+        if (bypassed)
+            renderBypassed (h, 2, {});
+
+        h.processor.reset();
+
+        if (bypassed)
+            renderBypassed (h, 2, {});
+
+        EXPECT_EQ (peakOfBoth (h.render (48000)), 0.0f);
+        EXPECT_EQ (h.countActive(), 0);
+
+        // And it plays again.
+        EXPECT_GT (peakOfBoth (h.render (4800, { { 0, noteOn (37) } })), 0.3f);
+    }
+}
+
 TEST (Block, SwitchNotesPressedWhileBypassedAreDroppedAndHeldOnesStayHeld)
 {
     ProcessorHarness h (bypassRate, bypassBlockSize);

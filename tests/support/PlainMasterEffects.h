@@ -65,6 +65,14 @@ inline void processMasterEffects (ondel::MasterEffects& fx, juce::AudioBuffer<fl
     if (p.ppq >= 0.0)
         fx.gatePhase = std::fmod (p.ppq / p.gateBeats, 1.0);
 
+    // After a reset the gate starts at full depth, on its phase.
+    if (fx.settleGate)
+    {
+        fx.settleGate = false;
+        fx.gateDepth.setCurrentAndTargetValue (p.gateOn ? 1.0f : 0.0f);
+        fx.gateEnvelope = static_cast<double> (p.gateDuty) > fx.gatePhase ? 1.0f : 0.0f;
+    }
+
     const double gateInc = 1.0 / std::max (spb * p.gateBeats, 1.0);
     const float gateCoef = std::exp (static_cast<float> (-1.0 / (rate * 0.002)));
 
@@ -107,6 +115,7 @@ inline void processMasterEffects (ondel::MasterEffects& fx, juce::AudioBuffer<fl
         // Grain cloud
         source0[fx.grainWrite] = x;
         source1[fx.grainWrite] = y;
+        fx.grainHeard += fx.grainHeard < srcLen ? 1 : 0;
 
         const float gw = fx.grainWet.getNextValue();
 
@@ -132,9 +141,12 @@ inline void processMasterEffects (ondel::MasterEffects& fx, juce::AudioBuffer<fl
                     const float r1 = fx.random.nextFloat();
                     int back = grainLen + static_cast<int> (static_cast<double> (r1 * p.grainSpray) * rate);
                     back = std::min (back, srcLen - grainLen - 2);
+                    // No further back than what was heard since a reset, and
+                    // backwards only from a whole grain back.
+                    back = std::min (back, fx.grainHeard - 1);
 
                     const float r2 = fx.random.nextFloat();
-                    slot->reverse = p.grainSpray * 0.4f > r2;
+                    slot->reverse = p.grainSpray * 0.4f > r2 && back >= grainLen - 1;
                     slot->start = (fx.grainWrite - back + srcLen) % srcLen;
 
                     const float r3 = fx.random.nextFloat();
