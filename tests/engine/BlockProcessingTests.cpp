@@ -1205,27 +1205,37 @@ TEST (Block, ANoteStartedAsABypassEndsKeepsItsAttackWhileAHeldOneFadesBackIn)
     EXPECT_LT (harness::peak (heldAlone, 0, 0, 4), 0.1f * 0.5f);
 }
 
+namespace
+{
+/** What follows a second of note 36 looping with an effect set up, with or
+    without eight bypassed blocks between. */
+juce::AudioBuffer<float> playAfter (bool bypass, int numSamples, const std::function<void (ProcessorHarness&)>& setUp)
+{
+    ProcessorHarness h (bypassRate, bypassBlockSize);
+    setUp (h);
+    playSlowSine (h, true);
+    h.render (48000);
+
+    if (bypass)
+        renderBypassed (h, 8, {});
+
+    return h.render (numSamples);
+}
+} // namespace
+
 TEST (Block, AGateOnThroughABypassIsShutInItsShutPartFromTheFirstSample)
 {
     // The transport holds the gate in the shut half of its cycle at every block start.
-    const auto play = [] (bool bypass)
+    const auto gateShut = [] (ProcessorHarness& h)
     {
-        ProcessorHarness h (bypassRate, bypassBlockSize);
         h.playHead.playing = true;
         const auto beats = ondel::syncDivisionToBeats (h.processor.getRawValue (ids::gateDiv));
         h.playHead.ppq = beats * (0.5 + 0.5 * h.processor.getRawValue (ids::gateDuty)) + 4.0;
-        playSlowSine (h, true);
         h.setParameter (ids::gateFx, 1.0f);
-        h.render (9600);
-
-        if (bypass)
-            renderBypassed (h, 8, {});
-
-        return h.render (1200);
     };
 
-    const auto shut = play (false);
-    const auto after = play (true);
+    const auto shut = playAfter (false, 1200, gateShut);
+    const auto after = playAfter (true, 1200, gateShut);
     ASSERT_LT (shut.getRMSLevel (0, 0, 1200), 1.0e-3f);
     EXPECT_LT (after.getRMSLevel (0, 0, 1200), 1.0e-3f);
     EXPECT_LT (peakOfBoth (after), 1.0e-2f);
@@ -1234,24 +1244,16 @@ TEST (Block, AGateOnThroughABypassIsShutInItsShutPartFromTheFirstSample)
 TEST (Block, AGrainCloudOnThroughABypassPlaysAtOnceFromWhatItHearsAfter)
 {
     // Fully wet: a grain that reads the history the bypass emptied is a dropout.
-    const auto play = [] (bool bypass)
+    const auto wetGrains = [] (ProcessorHarness& h)
     {
-        ProcessorHarness h (bypassRate, bypassBlockSize);
         h.processor.seedRandomDrawsForTesting (11);
         h.setParameter (ids::grainMix, 1.0f);
         h.setParameter (ids::grainSpray, 1.0f);
-        playSlowSine (h, true);
         h.setParameter (ids::grain, 1.0f);
-        h.render (48000);
-
-        if (bypass)
-            renderBypassed (h, 8, {});
-
-        return h.render (14400);
     };
 
-    const auto through = play (false);
-    const auto after = play (true);
+    const auto through = playAfter (false, 14400, wetGrains);
+    const auto after = playAfter (true, 14400, wetGrains);
 
     // Every 25 ms past the wet mix's own fade-in holds about as much sound as without the bypass.
     constexpr int window = 1200;
