@@ -369,14 +369,14 @@ void OndelProcessor::reset()
 
 void OndelProcessor::applyHostReset()
 {
-    // What sounded when the host stopped, voices and tails, would come back
-    // frozen, with a click, when it starts again.
+    // What sounded when the host stopped would come back frozen, with a click,
+    // when it starts again: as after a bypass, the tails and the releases are
+    // gone and the notes still held fade back in.
     if (! hostResetPending.exchange (false, std::memory_order_acq_rel))
         return;
 
-    stopAllVoices();
-    masterEffects.reset();
-    outputChain.reset();
+    stopReleasingVoices();
+    resumeAfterBypassPending = true;
 }
 
 void OndelProcessor::resumeAfterBypass()

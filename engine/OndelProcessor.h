@@ -34,8 +34,8 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     /** The host has stopped processing (the VST3 wrapper calls this from
-        setProcessing): the next block starts from silence. Only sets a flag,
-        so any thread may call it. */
+        setProcessing): the next block starts the effects and the output chain
+        from silence. Only sets a flag, so any thread may call it. */
     void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -202,7 +202,7 @@ private:
     void publishForcedFx();
     /** The first played block after a bypass: the effect memory emptied in place. */
     void resumeAfterBypass();
-    /** The block after a host's reset: voices stopped, the effect memory emptied. */
+    /** The block after a host's reset: played as the first after a bypass. */
     void applyHostReset();
     void playVoices (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const ondel::SampleData& sample);
     void releaseVoicesOnly (const juce::MidiBuffer& midi);

@@ -1264,32 +1264,45 @@ TEST (Block, AGrainCloudOnThroughABypassPlaysAtOnceFromWhatItHearsAfter)
         EXPECT_GT (after.getRMSLevel (0, start, window), 0.5f * reference) << "from sample " << start;
 }
 
-TEST (Block, AHostsResetStopsWhatSoundedAndTheNextBlocksStartFromSilence)
+TEST (Block, AfterAHostsResetNothingReleasedOrEchoedSoundsAndAHeldNoteFadesBackIn)
 {
-    // A looping note held and echoes ringing when the host stops processing;
-    // the reset comes on a played block, or while bypassed.
+    // The host stops processing (its reset) on a played block or while bypassed,
+    // with echoes ringing, and note 36 released or held.
     for (const bool bypassed : { false, true })
     {
-        SCOPED_TRACE (bypassed);
-        ProcessorHarness h (bypassRate, bypassBlockSize);
-        h.setParameter (ids::delayMix, 0.5f);
-        h.setParameter (ids::delayFeedback, 0.9f);
-        playSlowSine (h, true);
-        h.render (9600);
+        for (const bool held : { false, true })
+        {
+            SCOPED_TRACE (juce::String (bypassed ? "bypassed" : "played") + (held ? ", held" : ", released"));
+            ProcessorHarness h (bypassRate, bypassBlockSize);
+            h.setParameter (ids::delayMix, 0.5f);
+            h.setParameter (ids::delayFeedback, 0.9f);
+            playSlowSine (h, true);
+            h.render (9600, held ? std::vector<Event> {} : std::vector<Event> { { 0, noteOff (36) } });
 
-        if (bypassed)
-            renderBypassed (h, 2, {});
+            if (bypassed)
+                renderBypassed (h, 2, {});
 
-        h.processor.reset();
+            h.processor.reset();
 
-        if (bypassed)
-            renderBypassed (h, 2, {});
+            if (bypassed)
+                renderBypassed (h, 2, {});
 
-        EXPECT_EQ (peakOfBoth (h.render (48000)), 0.0f);
-        EXPECT_EQ (h.countActive(), 0);
+            // Long enough for the first echo (a beat late) of what came before.
+            const auto after = h.render (48000);
 
-        // And it plays again.
-        EXPECT_GT (peakOfBoth (h.render (4800, { { 0, noteOn (37) } })), 0.3f);
+            if (held)
+            {
+                // Not the step from where it stopped: it fades in, no echo with it.
+                const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 441.0 / bypassRate);
+                EXPECT_LE (largestStep (after, 480), 1.05f * sineStep);
+                EXPECT_GT (harness::peak (after, 0, 480), 0.3f);
+            }
+            else
+            {
+                EXPECT_EQ (peakOfBoth (after), 0.0f);
+                EXPECT_EQ (h.countActive(), 0);
+            }
+        }
     }
 }
 
