@@ -196,8 +196,10 @@ void walkTabOrder (EditorHarness& h, const juce::String& sheetName)
         // A selected button's body has the ring's own colour: its mark must
         // show inside the body, not only where the ring leaves it.
         if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getToggleState())
+        {
             EXPECT_GE (visiblyDifferentPixels (focused, plain, area.reduced (2)), visibleInnerMarkPixels)
                 << name << ", selected, shows its focus only at its rim";
+        }
 
         if (marked < visibleMarkPixels)
         {
