@@ -51,9 +51,15 @@ juce::int64 tagFrameBytesAt (ByteWindow& bytes, juce::int64 position)
     const int kbps = kilobitsPerSecond[1 - type][(d[2] >> 4) & 15];
     return juce::jmax (1, (type + 1) * 72000 * kbps / rate);
 }
-} // namespace
 
-std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce::int64 limit)
+/** Which streams a walk counts, by their first frame. */
+enum class Streams
+{
+    lowRates,       // MPEG-2 and 2.5 Layer III
+    untaggedMpeg1   // MPEG-1 Layer III with no Xing or Info frame before it
+};
+
+std::optional<juce::int64> walkFrames (juce::InputStream& input, juce::int64 limit, Streams streams)
 {
     ByteWindow in (input);
     auto position = skipId3Tag (in);
@@ -90,7 +96,10 @@ std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce:
 
         if (layer == 0)
         {
-            if (layerOf (header) != layer3 || ! isLowSampleRate (header))
+            const bool counted = streams == Streams::lowRates ? isLowSampleRate (header)
+                                                              : ! isLowSampleRate (header) && leadingTags == 0;
+
+            if (layerOf (header) != layer3 || ! counted)
                 return std::nullopt;
 
             layer = layer3;
@@ -110,5 +119,16 @@ std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce:
         return std::nullopt;
 
     return juce::jmin (samples, limit);
+}
+} // namespace
+
+std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce::int64 limit)
+{
+    return walkFrames (input, limit, Streams::lowRates);
+}
+
+std::optional<juce::int64> countUntaggedMpeg1Mp3Samples (juce::InputStream& input, juce::int64 limit)
+{
+    return walkFrames (input, limit, Streams::untaggedMpeg1);
 }
 } // namespace ondel

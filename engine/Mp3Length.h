@@ -23,4 +23,10 @@ namespace ondel
     one in junk after the last frame): the loader keeps no more than the
     decoder makes. */
 std::optional<juce::int64> countMpeg2Mp3Samples (juce::InputStream& input, juce::int64 limit);
+
+/** The same walk for an MPEG-1 Layer III stream with no Xing or Info frame
+    before its first frame. The reader then guesses its length from the first
+    frame's size, which for a VBR or ABR file can be a third short or far too
+    long; the walk counts what its frames hold. Nothing for any other stream. */
+std::optional<juce::int64> countUntaggedMpeg1Mp3Samples (juce::InputStream& input, juce::int64 limit);
 } // namespace ondel

@@ -302,6 +302,8 @@ KeptFrames framesToKeep (const juce::AudioFormatReader& reader, const juce::File
 
     if (const auto held = ondel::countMpeg2Mp3Samples (in, kept.end))
         kept.end = juce::jmin (kept.end, *held);
+    else if (const auto untagged = ondel::countUntaggedMpeg1Mp3Samples (in, capFrames (reader)))
+        kept.end = *untagged; // the reader's claim is only a guess from its first frame's size
 
     return kept;
 }

@@ -196,40 +196,101 @@ INSTANTIATE_TEST_SUITE_P (Files, LoaderMp3Gapless, ::testing::Values (
     LoopCase { "mpeg25_8000Hz_stereo_abr24", 8000.0, 2, { "--abr", "24" } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST (LoaderMp3Gapless, AFileWithoutTheTagLoadsAsTheReaderReadsIt)
+namespace
+{
+/** Everything the framework's reader decodes of a file, read past the
+    length it claims until a read of its fails. */
+juce::AudioBuffer<float> decodeEverything (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> all (2, 0);
+
+    if (reader == nullptr)
+        return all;
+
+    constexpr int step = 192;
+    juce::AudioBuffer<float> piece (2, step);
+
+    for (juce::int64 at = 0; at < 100 * reader->lengthInSamples; at += step)
+    {
+        piece.clear();
+
+        if (! reader->read (&piece, 0, step, at, true, true))
+            break;
+
+        all.setSize (2, all.getNumSamples() + step, true, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, all.getNumSamples() - step, piece, ch, 0, step);
+    }
+
+    return all;
+}
+
+// The same kind of cases, lame told to write no tag frame.
+class LoaderMp3Untagged : public ::testing::TestWithParam<LoopCase> {};
+} // namespace
+
+TEST_P (LoaderMp3Untagged, LoadsEveryFrameTheReaderDecodesAsItDecodesThem)
 {
     if (! fixtures::lameAvailable())
         GTEST_SKIP() << fixtures::noLameMessage();
 
-    for (const auto rate : { 44100.0, 22050.0 })
+    const auto& c = GetParam();
+    const auto source = makeLoop (c.channels, c.rate);
+    const auto file = fixtures::makeTempFile ("untagged.mp3");
+    juce::StringArray options { "-t" };
+
+    for (const auto* option : c.lameOptions)
+        options.add (option);
+
+    ASSERT_TRUE (fixtures::writeMp3 (file, source, c.rate, options));
+
+    juce::FileInputStream in (file);
+    ASSERT_FALSE (ondel::readMp3EncoderGap (in).has_value());
+
+    // The reader guesses a VBR file's length from its first frame, a third
+    // short or more; what it decodes is every frame, delay and padding kept.
+    const auto everything = decodeEverything (file);
+    ASSERT_GT (everything.getNumSamples(), source.getNumSamples() + 1000);
+    ASSERT_LT (everything.getNumSamples(), source.getNumSamples() + 4 * 1152);
+
+    OndelProcessor processor;
+    ASSERT_TRUE (processor.loadSampleFile (file));
+    const auto& loaded = *processor.sampleData->buffer;
+
+    // All of it but the block of silence the reader makes up at the file's end.
+    const auto left = everything.getNumSamples() - loaded.getNumSamples();
+    ASSERT_GE (left, 0);
+    ASSERT_LE (left, 1152);
+    EXPECT_EQ (everything.getMagnitude (loaded.getNumSamples(), left), 0.0f);
+
+    int differing = 0;
+    for (int ch = 0; ch < loaded.getNumChannels(); ++ch)
+        for (int i = 0; i < loaded.getNumSamples(); ++i)
+            differing += loaded.getSample (ch, i) != everything.getSample (ch, i) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // At 44.1 kHz a constant rate is what the reader claims, every sample its own.
+    if (juce::String (c.name).contains ("cbr"))
     {
-        SCOPED_TRACE (rate);
-        const auto source = makeLoop (2, rate);
-        const auto file = fixtures::makeTempFile ("untagged.mp3");
-        ASSERT_TRUE (fixtures::writeMp3 (file, source, rate, { "-t", "--cbr", "-b", rate > 40000.0 ? "128" : "64" }));
-
-        juce::FileInputStream in (file);
-        ASSERT_FALSE (ondel::readMp3EncoderGap (in).has_value());
-
         const auto plain = fixtures::readAudioFile (file);
-        ASSERT_DOUBLE_EQ (plain.sampleRate, rate);
-        OndelProcessor processor;
-        ASSERT_TRUE (processor.loadSampleFile (file));
-        const auto& loaded = *processor.sampleData->buffer;
-
-        // Every frame, the encoder's delay and padding kept, every sample the
-        // reader's own: at 44.1 kHz all the reader claims, at 22.05 kHz half.
         const auto frames = plain.lengthInSamples / 1152;
-        EXPECT_EQ (loaded.getNumSamples(), frames * (rate > 40000.0 ? 1152 : 576));
-        EXPECT_GT (loaded.getNumSamples(), source.getNumSamples() + 1000);
-        ASSERT_LE (loaded.getNumSamples(), plain.audio.getNumSamples());
-        int differing = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < loaded.getNumSamples(); ++i)
-                differing += loaded.getSample (ch, i) != plain.audio.getSample (ch, i) ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (loaded.getNumSamples(), frames * (c.rate > 40000.0 ? 1152 : 576));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Files, LoaderMp3Untagged, ::testing::Values (
+    LoopCase { "mpeg1_44100Hz_stereo_cbr128", 44100.0, 2, { "--cbr", "-b", "128" } },
+    LoopCase { "mpeg2_22050Hz_stereo_cbr64", 22050.0, 2, { "--cbr", "-b", "64" } },
+    LoopCase { "mpeg1_44100Hz_stereo_vbr2", 44100.0, 2, { "-V", "2" } },
+    LoopCase { "mpeg1_44100Hz_stereo_abr128", 44100.0, 2, { "--abr", "128" } },
+    LoopCase { "mpeg1_48000Hz_mono_vbr4", 48000.0, 1, { "-V", "4" } },
+    LoopCase { "mpeg1_32000Hz_mono_abr96", 32000.0, 1, { "--abr", "96" } },
+    LoopCase { "mpeg2_22050Hz_mono_vbr2", 22050.0, 1, { "-V", "2" } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (LoaderMp3Gapless, ATagThatClaimsTooMuchIsBoundedByWhatDecodes)
 {
