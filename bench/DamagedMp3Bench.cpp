@@ -60,6 +60,26 @@ juce::File writeHalfZeroed()
     return file;
 }
 
+/** A real 44.1 kHz MP3 of lame's with no tag frame (2.5 s), 10 MB of zeros
+    after it: the reader guesses 600 s from its first frame. */
+juce::File writeUntaggedWithZeros()
+{
+    static const auto file = []
+    {
+        const auto f = fixtures::makeTempFile ("untagged-zeros.mp3");
+
+        if (! fixtures::writeMp3 (f, fixtures::makeNoise (2, 110250, 0.3f), 44100.0, { "-t", "--cbr", "-b", "128" }))
+            return juce::File();
+
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        bytes.ensureSize (bytes.getSize() + 10 * 1000 * 1000, true);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+        return f;
+    }();
+    return file;
+}
+
 /** The half-zeroed file's source before the damage, and a 44.1 kHz stereo
     VBR one of the same length (lame -V 2): what a long loop or set is. */
 juce::File writeHonest (bool stereoVbr)
@@ -122,11 +142,13 @@ void decodeInOneRead (benchmark::State& state, const juce::File& file)
 void BM_LoadSparseMpeg25Frames (benchmark::State& state) { loadOnce (state, writeSparseFrames()); }
 void BM_LoadHalfZeroedMp3 (benchmark::State& state) { loadOnce (state, writeHalfZeroed()); }
 
+void BM_LoadUntaggedMp3WithZeros (benchmark::State& state) { loadOnce (state, writeUntaggedWithZeros()); }
 void BM_LoadHonestMp3 (benchmark::State& state) { loadOnce (state, writeHonest (state.range (0) != 0)); }
 void BM_DecodeHonestMp3InOneRead (benchmark::State& state) { decodeInOneRead (state, writeHonest (state.range (0) != 0)); }
 
 BENCHMARK (BM_LoadSparseMpeg25Frames)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (BM_LoadHalfZeroedMp3)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (BM_LoadUntaggedMp3WithZeros)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LoadHonestMp3)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (BM_DecodeHonestMp3InOneRead)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kSecond)->UseRealTime();
 } // namespace
