@@ -410,7 +410,7 @@ void OndelProcessor::bypassBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
-    applyHostReset();
+    // A host's reset asked for now is met by the first played block, as is the bypass.
     resumeAfterBypassPending = true;
 
     // Silent, but what the MIDI says about what is held still counts: a note,

@@ -262,6 +262,7 @@ void OndelProcessor::renderFadingBack (ondel::Voice& v, const ondel::VoiceBlock&
     // Rendered apart and faded before it is added: a note started since the
     // bypass keeps its own attack.
     const auto capacity = resumeScratch.getNumSamples();
+    const auto step = 1.0f / (float) juce::jmax (1, v.resumeFadeLength);
 
     for (int done = 0; done < block.numSamples && capacity > 0;)
     {
@@ -275,8 +276,6 @@ void OndelProcessor::renderFadingBack (ondel::Voice& v, const ondel::VoiceBlock&
 
         ondel::renderVoice (v, { block.left, block.right, block.length, block.speeds + done, block.gains + done,
                                  left, right, n });
-
-        const auto step = 1.0f / (float) juce::jmax (1, v.resumeFadeLength);
 
         for (int i = 0; i < n; ++i)
         {

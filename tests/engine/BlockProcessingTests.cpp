@@ -1041,6 +1041,12 @@ float largestStep (const juce::AudioBuffer<float>& out, int end)
     return step;
 }
 
+/** The steepest step between samples of a sine of this amplitude. */
+float sineStep (double hz, double rate, float amplitude = 0.5f)
+{
+    return amplitude * (float) (juce::MathConstants<double>::twoPi * hz / rate);
+}
+
 float peakOfBoth (const juce::AudioBuffer<float>& out, int end = -1)
 {
     return std::max (harness::peak (out, 0, 0, end), harness::peak (out, 1, 0, end));
@@ -1163,9 +1169,8 @@ TEST_P (BlockBypassHeldNote, ComesBackWithoutAStepAndPlaysOnAsWithoutTheBypass)
     const auto after = h.render (9600);
 
     // No step from the bypass's silence larger than the sine's own steepest.
-    const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * sineHz / rate);
     const auto tenMs = (int) (0.01 * rate);
-    EXPECT_LE (largestStep (after, tenMs), 1.05f * sineStep);
+    EXPECT_LE (largestStep (after, tenMs), 1.05f * sineStep (sineHz, rate));
     EXPECT_LT (harness::peak (after, 0, 0, 4), 0.1f * 0.5f);
 
     // Past the fade-in, the note plays on where it stopped, at its full level.
@@ -1293,8 +1298,7 @@ TEST (Block, AfterAHostsResetNothingReleasedOrEchoedSoundsAndAHeldNoteFadesBackI
             if (held)
             {
                 // Not the step from where it stopped: it fades in, no echo with it.
-                const auto sineStep = 0.5f * (float) (juce::MathConstants<double>::twoPi * 441.0 / bypassRate);
-                EXPECT_LE (largestStep (after, 480), 1.05f * sineStep);
+                EXPECT_LE (largestStep (after, 480), 1.05f * sineStep (441.0, bypassRate));
                 EXPECT_GT (harness::peak (after, 0, 480), 0.3f);
             }
             else
